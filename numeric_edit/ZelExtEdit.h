@@ -1,0 +1,15 @@
+#pragma once
+
+#include "OrvCustomNumericEdit.h"
+
+namespace tessik {
+
+// The numeric edit as the window uses it; adds nothing to its base.
+class TZelExtEdit : public TOrvCustomNumericEdit {
+    Q_OBJECT
+
+public:
+    using TOrvCustomNumericEdit::TOrvCustomNumericEdit;
+};
+
+}  // namespace tessik

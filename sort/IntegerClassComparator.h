@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "IntegerType.h"
+#include "Sort.h"
+
+namespace tessik {
+
+// Comparator for TInteger elements, ascending or descending, counting its calls.
+class TIntegerClassComparator : public TComparator {
+public:
+    int32_t count = 0;
+
+    explicit TIntegerClassComparator(bool aAscending)
+        : fSmallerValue(aAscending ? 1 : -1), fGreaterValue(aAscending ? -1 : 1) {}
+
+    void Compare(TObject* Value1, TObject* Value2) override {
+        ++count;
+        const int32_t a = static_cast<TInteger*>(Value1)->Value();
+        const int32_t b = static_cast<TInteger*>(Value2)->Value();
+        if (a < b) Result = fSmallerValue;
+        else if (a > b) Result = fGreaterValue;
+        else Result = fEqualValue;
+    }
+
+private:
+    int32_t fSmallerValue;
+    int32_t fGreaterValue;
+    int32_t fEqualValue = 0;
+};
+
+}  // namespace tessik

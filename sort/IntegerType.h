@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Object.h"
+
+namespace tessik {
+
+// Immutable boxed 32-bit signed integer.
+class TInteger : public TObject {
+public:
+    explicit TInteger(int32_t aValue) : fValue(aValue) {}
+    int32_t Value() const { return fValue; }
+
+private:
+    int32_t fValue;
+};
+
+}  // namespace tessik
