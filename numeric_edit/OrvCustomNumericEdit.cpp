@@ -1,0 +1,233 @@
+#include "OrvCustomNumericEdit.h"
+
+#include <QFocusEvent>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "FormatSettings.h"
+#include "NumberFormat.h"
+#include "NumericEditGroup.h"
+
+namespace tessik {
+
+namespace {
+
+QString ToQString(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+// x in plain fixed notation with two decimals, for the message of a refused
+// Value write: no grouping and no switch to the general form, whatever x is.
+QString FixedTwoDecimals(long double x) {
+    if (std::isinf(x)) return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (std::isnan(x)) return QStringLiteral("NAN");
+    char buf[5000];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
+    QString s = QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf));
+    s.replace(u'.', QChar(FormatSettings().DecimalSeparator));
+    return s;
+}
+
+Qt::Alignment ToQtAlignment(TOrvCustomNumericEdit::TAlignment a) {
+    switch (a) {
+        case TOrvCustomNumericEdit::TAlignment::Left: return Qt::AlignLeft | Qt::AlignVCenter;
+        case TOrvCustomNumericEdit::TAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+        case TOrvCustomNumericEdit::TAlignment::Right: break;
+    }
+    return Qt::AlignRight | Qt::AlignVCenter;
+}
+
+}  // namespace
+
+TOrvCustomNumericEdit::TOrvCustomNumericEdit(QWidget* aOwner) : QLineEdit(aOwner) {
+    fCurrencyStr = QStringLiteral("\u0441\u043C");
+    fValue = 0;
+    fPrecision = 2;
+    fMaxDigits = static_cast<int16_t>(17 - fPrecision);
+    fAlign = TAlignment::Right;
+    fShowKSeps = true;
+    fWantReturns = true;
+    fEscRestore = true;
+    fEditMode = false;
+    fGroupIndex = 0;
+    // The alignment is fixed when the control is made and never changes.
+    setAlignment(ToQtAlignment(fAlign));
+    RefreshText();
+}
+
+TOrvCustomNumericEdit::~TOrvCustomNumericEdit() {
+    // Leave every group that still lists this edit, so that no group can reach
+    // it once it is gone. Without a registry (never made, or already released
+    // at shut-down) there is nothing to leave.
+    TGroupData* registry = ExistingGroupRegistry();
+    if (registry == nullptr) return;
+    for (int32_t i = 0; i < registry->Count(); ++i) {
+        TExtEditGroup* group = registry->GetGroup(i);
+        while (group->Items().contains(this)) group->Remove(this);
+    }
+}
+
+// ---- properties -----------------------------------------------------------
+
+void TOrvCustomNumericEdit::setPrecision(int16_t p) {
+    if (p < 0 || p > 4) p = 2;
+    if (p == fPrecision) return;
+    fPrecision = p;
+    Update();
+}
+
+void TOrvCustomNumericEdit::setValue(long double x) {
+    // Equal, or unordered because either side is not a number: nothing to do.
+    if (!(x < fValue || x > fValue)) return;
+    try {
+        (void)FormatFixed(x, 2, false);
+    } catch (const std::exception&) {
+        fValue = 0;
+        throw ZelExtEditError(
+            (QLatin1Char('"') + FixedTwoDecimals(x) + QStringLiteral("\" is not valid for Value")).toStdString());
+    }
+    fValue = x;
+    Update();
+}
+
+void TOrvCustomNumericEdit::setCurrencyStr(const QString& s) {
+    if (s == fCurrencyStr) return;
+    fCurrencyStr = s;
+    Update();
+}
+
+void TOrvCustomNumericEdit::setGroupIndex(int32_t v) {
+    if (v == fGroupIndex) return;
+    if (fGroupIndex > 0) {
+        TGroupData* registry = GroupRegistry();
+        const int32_t i = registry->IndexOf(fGroupIndex);
+        if (i >= 0) registry->GetGroup(i)->Remove(this);
+    }
+    fGroupIndex = v;
+    if (v <= 0) return;
+    TGroupData* registry = GroupRegistry();
+    int32_t i = registry->IndexOf(v);
+    if (i < 0) i = registry->Add(v);
+    registry->GetGroup(i)->Add(this);
+}
+
+// ---- conversions ----------------------------------------------------------
+
+double TOrvCustomNumericEdit::asFloat() const {
+    const double d = static_cast<double>(fValue);
+    if (std::isinf(d) && std::isfinite(fValue)) throw EOverflow("Floating point overflow");
+    return d;
+}
+
+QString TOrvCustomNumericEdit::asString() const { return ToQString(FormatGeneral(fValue)); }
+
+int32_t TOrvCustomNumericEdit::asInteger() const {
+    // Truncation to 64 bits must fit: -2^63 - 1 < v < 2^63 (both bounds are
+    // exact in the 64-bit significand). NaN fails both comparisons.
+    constexpr long double kTwo63 = 9223372036854775808.0L;
+    if (!(fValue > -kTwo63 - 1.0L && fValue < kTwo63))
+        throw EInvalidOp("Invalid floating point operation: " + asString().toStdString() +
+                         " does not fit in a 64-bit integer");
+    const auto wide = static_cast<int64_t>(fValue);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+}
+
+// ---- text -----------------------------------------------------------------
+
+QString TOrvCustomNumericEdit::FormatValue(bool aDisplay, long double aValue) {
+    const bool grouping = aDisplay && fShowKSeps;
+    try {
+        const std::u16string text = FormatFixed(aValue, fPrecision, grouping);
+        if (!aDisplay) {
+            // Reading back keeps the value and the edit form from drifting apart.
+            // INF and NAN are refused here.
+            fValue = StrToFloat(text);
+        }
+        return ToQString(text);
+    } catch (const std::exception&) {
+        // Fall through: the error is raised after the control is put right.
+    }
+    const QString message = QLatin1Char('"') + ToQString(FormatGeneral(aValue)) +
+                            QStringLiteral("\" is not a valid value");
+    if (!aDisplay) {
+        fValue = 0;
+        RefreshText();
+    }
+    throw ZelExtEditError(message.toStdString());
+}
+
+void TOrvCustomNumericEdit::RefreshText() {
+    if (fEditMode)
+        SetTextIfChanged(FormatValue(false, fValue));
+    else
+        SetTextIfChanged(FormatValue(true, fValue) + QLatin1Char(' ') + fCurrencyStr);
+}
+
+void TOrvCustomNumericEdit::SetTextIfChanged(const QString& s) {
+    if (text() != s) setText(s);
+}
+
+void TOrvCustomNumericEdit::Update() {
+    if (isVisible()) repaint();
+    RefreshText();
+}
+
+// ---- focus ----------------------------------------------------------------
+
+void TOrvCustomNumericEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    // Already in edit mode: the focus comes back after a popup or after the
+    // window was inactive, which is no new enter.
+    if (fEditMode) return;
+    DoEnter();
+}
+
+void TOrvCustomNumericEdit::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    // A context menu or a deactivated window keeps this edit the window's
+    // focus widget: a pause, not an exit.
+    const Qt::FocusReason reason = e->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return;
+    DoExit();
+}
+
+void TOrvCustomNumericEdit::DoEnter() {
+    fEditMode = true;
+    RefreshText();
+    fOldText = text();
+    selectAll();
+    if (OnEnter) OnEnter();
+}
+
+void TOrvCustomNumericEdit::DoExit() {
+    fEditMode = false;
+    RefreshText();
+    if (OnExit) OnExit();
+}
+
+// ---- selection ------------------------------------------------------------
+
+int TOrvCustomNumericEdit::SelStart() const {
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
+
+void TOrvCustomNumericEdit::setSelStart(int pos) {
+    const int len = static_cast<int>(text().size());
+    setCursorPosition(pos < 0 ? 0 : (pos > len ? len : pos));
+}
+
+int TOrvCustomNumericEdit::SelLength() const {
+    return hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+}
+
+void TOrvCustomNumericEdit::setSelLength(int len) {
+    const int start = SelStart();
+    const int room = static_cast<int>(text().size()) - start;
+    len = len < 0 ? 0 : (len > room ? room : len);
+    if (len == 0)
+        setCursorPosition(start);
+    else
+        setSelection(start, len);
+}
+
+}  // namespace tessik

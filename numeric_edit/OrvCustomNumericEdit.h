@@ -16,6 +16,16 @@ public:
     using Exception::Exception;
 };
 
+// The conversions' errors at the limits of the target types.
+class EOverflow : public Exception {
+public:
+    using Exception::Exception;
+};
+class EInvalidOp : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A single-line edit holding one long double value. Unfocused it shows the
 // display form (grouping, Precision decimals, a blank and CurrencyStr);
 // focused, the bare edit form, which the keyboard edits digit by digit while
@@ -52,7 +62,7 @@ public:
     long double asExtended() const { return fValue; }
     double asFloat() const;     // throws EOverflow beyond the double range
     QString asString() const;   // general form
-    int32_t asInteger() const;  // truncates; low 32 bits; throws beyond 64 bits
+    int32_t asInteger() const;  // truncates; low 32 bits; throws EInvalidOp beyond 64 bits
 
     // The immediate repaint, then RefreshText.
     virtual void Update();
