@@ -1,1 +1,10 @@
-int main() { return 0; }
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "Cli.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    return tessik::cli::run(args, {stdin, stdout, stderr});
+}
