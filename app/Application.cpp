@@ -1,0 +1,46 @@
+#include "Application.h"
+
+#include <QMessageBox>
+
+#include <exception>
+#include <utility>
+
+namespace tessik {
+
+namespace {
+Application::TErrorReporter& errorReporter() {
+    static Application::TErrorReporter reporter;
+    return reporter;
+}
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // The error box takes its title from here. Only the name is set: a display
+    // name would be appended to the window's caption on X11.
+    setApplicationName(QStringLiteral("Tessik sort"));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void Application::ShowError(const QString& message) {
+    if (const TErrorReporter& r = errorReporter()) {
+        r(message);
+        return;
+    }
+    QMessageBox::critical(activeWindow(), applicationName(), message);
+}
+
+Application::TErrorReporter Application::SetErrorReporter(TErrorReporter reporter) {
+    return std::exchange(errorReporter(), std::move(reporter));
+}
+
+}  // namespace tessik

@@ -1,0 +1,243 @@
+#include "MainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <iterator>
+
+#include "IntegerClassComparator.h"
+#include "LinkedListTessikSort.h"
+#include "MemoryGuard.h"
+#include "Platform.h"
+#include "Randomize.h"
+
+namespace tessik {
+
+namespace {
+
+// Every line of a list box has the same fixed height.
+class TFixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), TListBox::kItemHeight};
+    }
+};
+
+// The busy pointer while a command runs; restored however the command ends.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- TListBox
+
+TListBox::TListBox(QWidget* parent) : QListView(parent), fModel(new QStringListModel(this)) {
+    setModel(fModel);
+    setItemDelegate(new TFixedHeightDelegate(this));
+    // Without uniform sizes the view measures every line: about 40 times
+    // slower for a full listing.
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QStringList TListBox::Items() const { return fModel->stringList(); }
+
+void TListBox::setItems(const QStringList& lines) { fModel->setStringList(lines); }
+
+int TListBox::Count() const { return fModel->rowCount(); }
+
+// ------------------------------------------------------------------ TForm2
+
+QFont WindowFont() {
+    QFont font;
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
+        font.setFamily(QStringLiteral("Tahoma"));
+    } else {
+        font.setFamily(QStringLiteral("sans-serif"));
+        font.setStyleHint(QFont::SansSerif);
+    }
+    font.setPointSize(8);
+    return font;
+}
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Tessik sort - linked list sort"));
+    setFont(WindowFont());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    resize(834, 586);
+
+    fSplitter = new QSplitter(Qt::Horizontal, this);
+    fSplitter->setHandleWidth(12);
+    fSplitter->setChildrenCollapsible(false);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(fSplitter);
+
+    ListBox1 = new TListBox;
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    Panel1 = new QFrame;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    ListBox2 = new TListBox;
+    ListBox2->setObjectName(QStringLiteral("ListBox2"));
+    fSplitter->addWidget(ListBox1);
+    fSplitter->addWidget(Panel1);
+    fSplitter->addWidget(ListBox2);
+    Splitter1 = fSplitter->handle(1);
+    Splitter2 = fSplitter->handle(2);
+    // Only ListBox2 takes up what a wider window adds.
+    fSplitter->setStretchFactor(0, 0);
+    fSplitter->setStretchFactor(1, 0);
+    fSplitter->setStretchFactor(2, 1);
+    fSplitter->setSizes({287, 177, 346});
+
+    auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(left, top, width, height);
+    };
+    auto label = [&](const char* name, const QString& caption, int left, int top, int width) {
+        auto* l = new QLabel(caption, Panel1);
+        // Labels size themselves to their caption, as they did in the font the
+        // layout was drawn for; a wider fallback font must not clip them.
+        place(l, name, left, top, std::max(width, l->fontMetrics().horizontalAdvance(caption)), 13);
+        return l;
+    };
+    // Settings arrive after construction and in the order a stored form
+    // assigns them, so each refresh happens as it would on loading.
+    auto edit = [&](const char* name, long double value, const QString& currency, int left, int top) {
+        auto* e = new TZelExtEdit(Panel1);
+        e->setPrecision(0);
+        e->setValue(value);
+        e->setCurrencyStr(currency);
+        e->setThousandSep(true);
+        e->setWantReturns(true);
+        e->setEscRestore(true);
+        e->setGroupIndex(0);
+        e->setAllowNegative(false);
+        place(e, name, left, top, 90, 21);
+        return e;
+    };
+    auto button = [&](const char* name, const QString& caption, int left, int top) {
+        auto* b = new QPushButton(caption, Panel1);
+        place(b, name, left, top, 89, 25);
+        return b;
+    };
+
+    const QString blank = QStringLiteral(" ");
+    lblGenerateCount = label("lblGenerateCount", QStringLiteral("Count"), 13, 19, 29);
+    edtGenerateCount = edit("edtGenerateCount", 1000000, blank, 71, 16);
+    lbaGenerateRange = label("lbaGenerateRange", QStringLiteral("Range"), 13, 46, 31);
+    edtGenerateRange = edit("edtGenerateRange", 10000000, blank, 71, 43);
+    btnGenerate = button("btnGenerate", QStringLiteral("Generate"), 47, 70);
+    chbAscending = new QCheckBox(QStringLiteral("Ascending"), Panel1);
+    place(chbAscending, "chbAscending", 6, 154, 148, 17);
+    chbAscending->setChecked(true);
+    btnSort = button("btnSort", QStringLiteral("Sort"), 47, 177);
+    lblCompares = label("lblCompares", QStringLiteral("Compares"), 13, 211, 48);
+    edtComparesCount = edit("edtComparesCount", 10, blank, 71, 208);
+    lblMoves = label("lblMoves", QStringLiteral("Moves"), 13, 238, 31);
+    edtMovesCount = edit("edtMovesCount", 10, blank, 71, 235);
+    lblDuration = label("lblDuration", QStringLiteral("Duration"), 13, 286, 41);
+    edtDuration = edit("edtDuration", 10, QStringLiteral("ms"), 71, 283);
+    lblDataCount = label("lblDataCount", QStringLiteral("Data count"), 13, 313, 53);
+    edtDataCount = edit("edtDataCount", 10, blank, 71, 310);
+
+    // The tab order is the order in which the controls were placed, not
+    // their order on screen.
+    QWidget* const tabOrder[] = {ListBox1,         ListBox2,         btnSort,
+                                 btnGenerate,      edtGenerateCount, edtComparesCount,
+                                 edtGenerateRange, edtMovesCount,    chbAscending,
+                                 edtDuration,      edtDataCount};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    ListBox1->setFocus();
+
+    connect(btnGenerate, &QPushButton::clicked, this, [this] { btnGenerateClick(btnGenerate); });
+    connect(btnSort, &QPushButton::clicked, this, [this] { btnSortClick(btnSort); });
+
+    FormCreate(this);
+}
+
+TForm2::~TForm2() { ReleaseValues(); }
+
+void TForm2::FormCreate(QObject* /*Sender*/) { fLinkedList = std::make_unique<TLinkedList<TInteger>>(); }
+
+void TForm2::ReleaseValues() {
+    // The list does not own its values; the window does.
+    for (auto* p = fLinkedList->First(); p; p = p->Next()) delete p->Data();
+}
+
+void TForm2::btnGenerateClick(QObject* /*Sender*/) {
+    TBusyCursor busy;
+
+    ReleaseValues();
+    fLinkedList->FreeAll();
+
+    const int32_t count = edtGenerateCount->asInteger();
+    if (count > 0) {
+        CheckRoomForValues(count);
+        TRandomGenerator& generator = Generator();
+        for (int32_t i = 0; i < count; ++i) {
+            // The range is read for every value, as the command is defined.
+            const auto range = static_cast<uint32_t>(edtGenerateRange->asInteger());
+            fLinkedList->add(new TInteger(generator.draw(range)));
+        }
+    }
+
+    ShowList(*ListBox1);
+}
+
+void TForm2::btnSortClick(QObject* /*Sender*/) {
+    TBusyCursor busy;
+
+    auto comparator = std::make_unique<TIntegerClassComparator>(chbAscending->isChecked());
+    comparator->count = 0;
+    auto engine = std::make_unique<TLinkedListTessikSort<TInteger>>();
+
+    // The Duration edit holds the start tick while the sort runs.
+    edtDuration->setValue(GetTickCount());
+    engine->sort(fLinkedList.get(), comparator.get());
+    const auto start = static_cast<uint32_t>(static_cast<uint64_t>(edtDuration->Value()));
+    edtDuration->setValue(ElapsedTicks(start, GetTickCount()));
+
+    edtDataCount->setValue(engine->getDataCount());
+    edtComparesCount->setValue(comparator->count);
+    edtMovesCount->setValue(static_cast<long double>(engine->movesCount));
+
+    engine.reset();
+    comparator.reset();
+
+    ShowList(*ListBox2);
+}
+
+void TForm2::ShowList(TListBox& lines) {
+    // Built aside and handed over at once: the box lays out and redraws once.
+    QStringList text;
+    text.reserve(kMaxListedLines);
+    for (auto* p = fLinkedList->First(); p; p = p->Next()) {
+        text.append(QString::number(p->Data()->Value()));
+        if (text.size() >= kMaxListedLines) break;
+    }
+    lines.setItems(text);
+}
+
+uint32_t ElapsedTicks(uint32_t start, uint32_t now) { return now - start; }
+
+}  // namespace tessik

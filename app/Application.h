@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+
+namespace tessik {
+
+// The program's application object. Any error that escapes an event handler
+// is caught here, before it can cross Qt's event loop, and shown in a standard
+// error box; the loop then goes on.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows an error message the way escaped errors are shown.
+    static void ShowError(const QString& message);
+
+    // Replaces the error box (tests record the messages instead); returns the
+    // previous reporter. An empty reporter restores the box.
+    using TErrorReporter = std::function<void(const QString& message)>;
+    static TErrorReporter SetErrorReporter(TErrorReporter reporter);
+};
+
+}  // namespace tessik

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QListView>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+#include "IntegerType.h"
+#include "LinkedList.h"
+#include "ZelExtEdit.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QSplitterHandle;
+class QStringListModel;
+
+namespace tessik {
+
+// A list box of text lines. Its lines are handed over in one batch, so a
+// listing lays out and redraws once.
+class TListBox : public QListView {
+    Q_OBJECT
+
+public:
+    explicit TListBox(QWidget* parent = nullptr);
+
+    QStringList Items() const;
+    void setItems(const QStringList& lines);
+    int Count() const;
+
+    static constexpr int kItemHeight = 13;
+
+private:
+    QStringListModel* fModel;
+};
+
+// The program's window: generates a list of pseudo-random integers, sorts it
+// with the Tessik sort and shows what the sort measured.
+class TForm2 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    TListBox* ListBox1;
+    QSplitterHandle* Splitter1;
+    TListBox* ListBox2;
+    QFrame* Panel1;
+    QPushButton* btnSort;
+    QPushButton* btnGenerate;
+    TZelExtEdit* edtGenerateCount;
+    TZelExtEdit* edtComparesCount;
+    QSplitterHandle* Splitter2;
+    TZelExtEdit* edtGenerateRange;
+    QLabel* lblGenerateCount;
+    QLabel* lbaGenerateRange;
+    QLabel* lblCompares;
+    QLabel* lblMoves;
+    TZelExtEdit* edtMovesCount;
+    QCheckBox* chbAscending;
+    QLabel* lblDuration;
+    TZelExtEdit* edtDuration;
+    QLabel* lblDataCount;
+    TZelExtEdit* edtDataCount;
+
+    // The splitter that holds ListBox1 | Panel1 | ListBox2; its handles are
+    // Splitter1 and Splitter2.
+    QSplitter* Splitters() const { return fSplitter; }
+
+    // The list of the run (read-only view for tests and benchmarks).
+    const TLinkedList<TInteger>& List() const { return *fLinkedList; }
+
+    // Lines a listing shows at most.
+    static constexpr int kMaxListedLines = 10001;
+
+    // Event handlers. The sender is not used.
+    void FormCreate(QObject* Sender);
+    void btnGenerateClick(QObject* Sender);
+    void btnSortClick(QObject* Sender);
+
+private:
+    friend struct TForm2Access;  // benchmarks time a listing alone
+
+    void ShowList(TListBox& lines);
+    void ReleaseValues();
+
+    QSplitter* fSplitter;
+    std::unique_ptr<TLinkedList<TInteger>> fLinkedList;
+};
+
+// Milliseconds between two tick readings; a tick count that wrapped past 2^32
+// in between is corrected, so the result is never negative.
+uint32_t ElapsedTicks(uint32_t start, uint32_t now);
+
+// The window's font: Tahoma 8 pt where installed, the system's sans-serif
+// otherwise.
+QFont WindowFont();
+
+}  // namespace tessik
