@@ -11,15 +11,24 @@ namespace tessik {
 // Fixed form: 18 significant digits, then rounded half away from zero to
 // `decimals` (0..4) places; T between groups of three when `grouping`;
 // "INF", "-INF", "NAN"; the general form from a rounded magnitude of 10^18 on.
+// A value that rounds to zero has no sign. Never fails; `decimals` outside
+// 0..18 is clamped to that range.
 std::u16string FormatFixed(long double v, int decimals, bool grouping);
 
 // General form: 15 significant digits, fixed notation for exponents -3..15,
-// scientific ("1.5E20", "5E-5") otherwise.
+// scientific ("1.5E20", "5E-5") otherwise; zero is "0"; "INF", "-INF", "NAN".
 std::u16string FormatGeneral(long double v);
 
+// The value as error messages quote it: fixed notation with exactly two
+// decimals, no grouping, and a leading "-" whenever v is negative, even when
+// the digits round to zero ("-0.00"). Otherwise as FormatFixed(v, 2, false).
+std::u16string FormatFixedForMessage(long double v);
+
 // Reads a number: blanks around, optional sign, digits with the decimal
-// separator D, optional exponent; no thousand separators. Throws
-// EConvertError with a clear message otherwise (also for "INF" and "NAN").
+// separator D (at least one digit or D after the sign: "5", ".5", "5.", "-."),
+// optional exponent (E or e, optional sign, at least one digit); no thousand
+// separators. Throws EConvertError with a clear message otherwise, also for
+// "INF", "NAN" and numbers beyond the long double range.
 long double StrToFloat(std::u16string_view text);
 bool TryStrToFloat(std::u16string_view text, long double& value);
 

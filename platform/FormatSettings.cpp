@@ -10,13 +10,17 @@ TFormatSettings& FormatSettings() {
     return settings;
 }
 
+TFormatSettings FormatSettingsFromSymbols(std::u16string_view decimal, std::u16string_view group) {
+    TFormatSettings s;
+    s.DecimalSeparator = decimal.size() == 1 ? decimal[0] : u'.';
+    s.ThousandSeparator = group.size() == 1 ? group[0] : u',';
+    return s;
+}
+
 void LoadFormatSettingsFromLocale() {
     const QLocale locale = QLocale::system();
-    const QString d = locale.decimalPoint();
-    const QString t = locale.groupSeparator();
-    TFormatSettings& s = FormatSettings();
-    s.DecimalSeparator = d.size() == 1 ? d.at(0).unicode() : u'.';
-    s.ThousandSeparator = t.size() == 1 ? t.at(0).unicode() : u',';
+    FormatSettings() = FormatSettingsFromSymbols(locale.decimalPoint().toStdU16String(),
+                                                 locale.groupSeparator().toStdU16String());
 }
 
 }  // namespace tessik

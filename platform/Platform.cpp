@@ -10,8 +10,9 @@ namespace tessik {
 uint32_t GetTickCount() {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
-    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);
+    const uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);  // the low 32 bits: callers subtract modulo 2^32
 }
 
 bool QueryPerformanceCounter(int64_t& count) {
@@ -30,7 +31,7 @@ TBeepHandler& beepHandler() {
 
 void MessageBeep(unsigned type) {
     if (const TBeepHandler& h = beepHandler()) h(type);
-    else if (qApp) QApplication::beep();
+    else if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 
 TBeepHandler SetBeepHandler(TBeepHandler handler) {
