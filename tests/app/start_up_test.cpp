@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "IntegerType.h"
+#include "LinkedListNode.h"
+#include "MainForm.h"
+#include "MemoryGuard.h"
+#include "Randomize.h"
+
+using namespace tessik;
+
+namespace {
+
+TEST(StartUpTest, SeedIsTheCounterLow32BitsOrTheTickCount) {
+    struct Case {
+        bool counterRead;
+        int64_t counter;
+        uint32_t tick, seed;
+    };
+    const Case cases[] = {
+        {true, 0x123456789ABCDEF0, 7, 0x9ABCDEF0u},
+        {true, 5, 7, 5},
+        {true, -1, 7, 0xFFFFFFFFu},
+        {false, 0x123456789ABCDEF0, 7, 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StartSeed(c.counterRead, c.counter, c.tick), c.seed);
+}
+
+TEST(StartUpTest, ElapsedTicksSurviveTheWrap) {
+    EXPECT_EQ(ElapsedTicks(1000, 1250), 250u);
+    EXPECT_EQ(ElapsedTicks(0xFFFFFFF0u, 0x10u), 0x20u);
+    EXPECT_EQ(ElapsedTicks(42, 42), 0u);
+}
+
+TEST(MemoryGuardTest, BytesPerValueCoverBothObjects) {
+    EXPECT_GE(BytesPerListValue(), sizeof(TLinkedListItem<TInteger>) + sizeof(TInteger));
+    EXPECT_LE(BytesPerListValue(), 1024u);  // a measurement gone wrong, not a real cost
+}
+
+TEST(MemoryGuardTest, AvailableMemoryComesFromTheSystemUnlessReplaced) {
+    const std::optional<uint64_t> real = AvailableMemory();
+    ASSERT_TRUE(real.has_value());
+    const uint64_t physical = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    EXPECT_GT(*real, 0u);
+    EXPECT_LE(*real, physical);
+
+    SetAvailableMemorySource([] { return std::optional<uint64_t>(12345); });
+    EXPECT_EQ(AvailableMemory(), 12345u);
+    EXPECT_THROW(CheckRoomForValues(1000), Exception);
+    EXPECT_NO_THROW(CheckRoomForValues(0));
+    EXPECT_NO_THROW(CheckRoomForValues(-1));
+    SetAvailableMemorySource([] { return std::optional<uint64_t>(); });
+    EXPECT_NO_THROW(CheckRoomForValues(1000));  // cannot tell: no refusal
+    SetAvailableMemorySource({});
+    EXPECT_TRUE(AvailableMemory().has_value());
+}
+
+}  // namespace
