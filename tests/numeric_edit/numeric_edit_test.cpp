@@ -259,6 +259,18 @@ TEST_F(FocusTest, EnterRoundsTheValueSelectsAllAndExitShowsTheDisplayForm) {
     EXPECT_EQ(a->Value(), ReadBack(u"1.24"));
 }
 
+TEST_F(FocusTest, ARefreshToTheSameTextLeavesCaretAndModifiedAlone) {
+    a->setValue(12.5L);
+    Focus(a);
+    a->setSelStart(2);
+    a->setModified(true);
+    a->Update();
+    a->setCurrencyStr("ms");  // refreshes the edit form, which has no suffix
+    EXPECT_EQ(a->text(), "12.50");
+    EXPECT_EQ(a->SelStart(), 2);
+    EXPECT_TRUE(a->isModified());
+}
+
 TEST_F(FocusTest, PopupAndWindowDeactivationAreNoExit) {
     FocusRecorder rec;
     a->installEventFilter(&rec);
