@@ -95,6 +95,7 @@ public:
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;  // a paused edit that lost the focus meanwhile
     void keyPressEvent(QKeyEvent* e) override;
 
     void DoEnter();  // the enter notification
@@ -106,6 +107,7 @@ private:
         int caret;      // where the caret goes at the commit
         int length;     // L of the rules
         char16_t& key;  // the incoming character; 0 consumes it
+        bool reset = false;  // the whole text was replaced by the zero text
     };
 
     QString FormatValue(bool aDisplay, long double aValue);

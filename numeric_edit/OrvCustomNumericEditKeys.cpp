@@ -312,6 +312,11 @@ void TOrvCustomNumericEdit::CommitText(KeystrokeState& st) {
         const long double v = ParseNumber(st.text);
         SetTextIfChanged(FormatValue(false, v));
         setModified(true);
+    } else if (st.reset) {
+        // The reset made the value 0, and the edit brought back the very text
+        // shown (all of "9.00" selected, then 9): the value follows the text
+        // again. The text itself did not change, so neither does Modified.
+        (void)FormatValue(false, ParseNumber(st.text));
     }
     // The index is kept even when the format lengthened or shortened the text.
     setSelStart(st.caret);
@@ -322,6 +327,7 @@ void TOrvCustomNumericEdit::ResetIfAllSelected(KeystrokeState& st) {
     st.text = FormatValue(false, 0);  // the zero text; the value is 0 from here on
     st.length = static_cast<int>(st.text.size());
     st.caret = 0;
+    st.reset = true;
     setSelLength(0);
 }
 
@@ -373,6 +379,7 @@ void TOrvCustomNumericEdit::HandleZero(KeystrokeState& st) {
         st.text = FormatValue(false, 0);
         st.length = static_cast<int>(st.text.size());
         st.caret = 0;
+        st.reset = true;
         setSelLength(0);
         CommitText(st);
         return;

@@ -1,0 +1,553 @@
+// Keyboard editing of the numeric edit, driven through real key events on a
+// focused control in a shown window (offscreen platform).
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Exception.h"
+#include "FormatSettings.h"
+#include "NumberFormat.h"
+#include "Platform.h"
+#include "ZelExtEdit.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace tessik {
+namespace {
+
+long double Number(const QString& text) {
+    return StrToFloat(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
+}
+
+// Lets a test call the key handler without Qt's event delivery in between, so
+// that the documented conversion error reaches the test directly.
+class ProbeEdit : public TZelExtEdit {
+public:
+    using TZelExtEdit::TZelExtEdit;
+    void Key(QKeyEvent* e) { keyPressEvent(e); }
+};
+
+// A shown, active window: the numeric edit under test, focused (so in edit
+// mode with its text selected), and a plain edit after it in tab order.
+class KeyboardFixture {
+public:
+    KeyboardFixture() {
+        auto* layout = new QVBoxLayout(&window);
+        edit = new ProbeEdit(&window);
+        next = new QLineEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(next);
+        edit->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers mods) {
+            keyDowns.push_back(key);
+            keyDownMods.push_back(mods);
+        };
+        edit->OnKeyPress = [this](char16_t& key) { keyPresses.push_back(key); };
+        previousBeep = SetBeepHandler([this](unsigned type) {
+            EXPECT_EQ(type, MB_OK);
+            ++beeps;
+        });
+        window.show();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
+        edit->setFocus(Qt::TabFocusReason);
+    }
+    ~KeyboardFixture() { SetBeepHandler(previousBeep); }
+
+    // Puts the control into the state a table row starts from. A minus zero
+    // cannot come from a Value; it is the text the minus key leaves on a zero.
+    void Prepare(int precision, const QString& text, int caret, int selection) {
+        edit->setPrecision(static_cast<int16_t>(precision));
+        edit->setValue(Number(text));
+        if (edit->text() != text) edit->setText(text);
+        if (selection > 0)
+            edit->setSelection(caret, selection);
+        else
+            edit->setCursorPosition(caret);
+        edit->setModified(false);
+        beeps = 0;
+        keyDowns.clear();
+        keyPresses.clear();
+    }
+
+    // Key names as the tables write them; anything else is the typed character.
+    void Press(const std::string& key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        if (key == "Delete")
+            QTest::keyClick(edit, Qt::Key_Delete, mods);
+        else if (key == "Backspace")
+            QTest::keyClick(edit, Qt::Key_Backspace, mods);
+        else if (key == "Escape")
+            QTest::keyClick(edit, Qt::Key_Escape, mods);
+        else if (key == "Return")
+            QTest::keyClick(edit, Qt::Key_Return, mods);
+        else if (key == "Ctrl+V")
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        else if (key == "Ctrl+C")
+            QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+        else if (key == "Ctrl+X")
+            QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+        else if (key == "Ctrl+Z")
+            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        else if (key == "Ctrl+A")
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        else
+            QTest::keyClick(edit, key.at(0), mods);
+    }
+
+    // The same key straight into the control's key handler.
+    void PressDirect(const std::string& key) {
+        const bool del = key == "Delete";
+        QKeyEvent e(QEvent::KeyPress, del ? Qt::Key_Delete : Qt::Key_Backspace, Qt::NoModifier);
+        edit->Key(&e);
+    }
+
+    QWidget window;
+    ProbeEdit* edit = nullptr;
+    QLineEdit* next = nullptr;
+    bool active = false;
+    int beeps = 0;
+    std::vector<uint16_t> keyDowns;
+    std::vector<Qt::KeyboardModifiers> keyDownMods;
+    std::vector<char16_t> keyPresses;
+    TBeepHandler previousBeep;
+};
+
+// ---- the two tables of cases ---------------------------------------------
+
+struct Row {
+    int precision;
+    const char* before;
+    int caret;
+    int selection;
+    const char* key;
+    const char* after;
+    int caretAfter;
+    bool beep;
+    int selectionAfter = 0;
+};
+
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << "P" << r.precision << " \"" << r.before << "\" caret " << r.caret << " sel "
+        << r.selection << " key " << r.key;
+}
+
+// Texts are written with "." and turned into the locale's separator.
+QString Localised(const char* text) {
+    QString s = QString::fromLatin1(text);
+    s.replace(u'.', QChar(FormatSettings().DecimalSeparator));
+    return s;
+}
+
+const Row kPrecision2[] = {
+    {2, "12.34", 1, 0, "Delete", "1.34", 1, false},
+    {2, "12.34", 2, 0, "Delete", "12.34", 2, true},
+    {2, "12.34", 3, 0, "Delete", "12.40", 3, false},
+    {2, "12.34", 4, 0, "Delete", "12.30", 4, false},
+    {2, "12.34", 5, 0, "Delete", "12.34", 5, true},
+    {2, "12.34", 0, 5, "Delete", "0.00", 0, false},
+    {2, "12.34", 0, 2, "Delete", "0.34", 0, false},
+    {2, "12.34", 1, 2, "Delete", "12.34", 1, true, 2},  // selection kept
+    {2, "12.34", 3, 2, "Delete", "12.00", 3, false},
+    {2, "5.25", 0, 0, "Delete", "0.25", 0, false},
+    {2, "0.25", 0, 0, "Delete", "0.25", 0, true},
+    {2, "-5.00", 0, 0, "Delete", "5.00", 0, false},
+    {2, "-5.00", 1, 0, "Delete", "0.00", 1, false},
+    {2, "12.34", 5, 0, "Backspace", "12.30", 4, false},
+    {2, "12.34", 3, 0, "Backspace", "12.34", 3, true},
+    {2, "12.34", 2, 0, "Backspace", "1.34", 1, false},
+    {2, "12.34", 2, 2, "Backspace", "12.34", 2, true},
+    {2, "12.34", 3, 2, "Backspace", "12.00", 3, false},
+    {2, "12.34", 0, 0, "Backspace", "12.34", 0, true},
+    {2, "12.34", 0, 5, "Backspace", "0.00", 0, true},
+    {2, "5.25", 1, 0, "Backspace", "0.25", 0, false},
+    {2, "-5.25", 2, 0, "Backspace", "-0.25", 1, false},
+    {2, "-5.00", 2, 0, "Backspace", "0.00", 1, false},
+    {2, "12.50", 3, 0, "-", "-12.50", 4, false},
+    {2, "-12.50", 3, 0, "-", "-12.50", 3, true},
+    {2, "0.00", 3, 0, "-", "-0.00", 1, false},
+    {2, "12.34", 0, 5, "-", "-0.00", 1, false},
+    {2, "-12.50", 3, 0, "+", "12.50", 2, false},
+    {2, "-12.50", 0, 0, "+", "12.50", 0, false},
+    {2, "12.50", 2, 0, "+", "12.50", 2, true},
+    {2, "-0.00", 1, 0, "+", "0.00", 0, false},
+    {2, "12.34", 1, 0, ".", "12.34", 3, false},
+    {2, "12.34", 3, 0, ",", "12.34", 3, true},
+    {2, "12.34", 0, 5, ".", "0.00", 2, false},
+    {2, "12.34", 0, 5, "5", "5.00", 1, false},
+    {2, "0.00", 0, 0, "5", "5.00", 1, false},
+    {2, "0.00", 1, 0, "5", "5.00", 2, false},
+    {2, "12.00", 0, 0, "5", "512.00", 1, false},
+    {2, "12.00", 2, 0, "5", "125.00", 3, false},
+    {2, "12.00", 3, 0, "5", "12.50", 4, false},
+    {2, "12.00", 5, 0, "5", "12.00", 5, true},
+    {2, "12.34", 3, 2, "5", "12.50", 4, false},
+    {2, "123.00", 1, 2, "5", "15.00", 2, false},
+    {2, "123.00", 1, 3, "5", "123.00", 1, true},
+    {2, "-0.00", 1, 0, "5", "-5.00", 2, false},
+    {2, "-12.00", 0, 0, "5", "-12.00", 0, true},
+    {2, "-12.34", 0, 6, "5", "5.00", 1, false},
+    {2, "123456789012.34", 3, 0, "5", "123456789012.34", 3, true},  // 15 characters
+    {2, "0.00", 0, 0, "0", "0.00", 1, false},
+    {2, "12.00", 0, 0, "0", "12.00", 0, true},
+    {2, "12.00", 1, 0, "0", "102.00", 2, false},
+    {2, "-5.00", 1, 0, "0", "-5.00", 1, true},
+    {2, "-0.50", 1, 0, "0", "-0.50", 2, false},
+    {2, "12.34", 0, 5, "0", "0.00", 0, false},
+    {2, "12.00", 3, 0, "0", "12.00", 4, false},
+    {2, "12.34", 2, 0, "a", "12.34", 2, true},
+    {2, "12.34", 2, 0, "Ctrl+V", "12.34", 2, true},
+    {2, "12.34", 2, 0, "Ctrl+C", "12.34", 2, false},
+    // Not in the published table, but refused by the same row of the dispatch.
+    {2, "12.34", 2, 0, "Ctrl+X", "12.34", 2, true},
+    {2, "12.34", 2, 0, "Ctrl+Z", "12.34", 2, true},
+    {2, "12.34", 0, 5, "Ctrl+A", "12.34", 0, true, 5},
+    {2, "12.34", 2, 0, " ", "12.34", 2, true},
+    // The whole text retyped as it was: the value, 0 after the reset, follows
+    // the text back.
+    {2, "9.00", 0, 4, "9", "9.00", 1, false},
+    {2, "9.00", 0, 4, "-", "-0.00", 1, false},
+};
+
+const Row kPrecision0[] = {
+    {0, "0", 0, 1, "5", "5", 1, false},
+    {0, "0", 1, 0, "5", "5", 1, false},
+    {0, "5", 1, 0, "Backspace", "0", 0, false},
+    {0, "0", 0, 1, "-", "-0", 1, false},
+    {0, "-0", 1, 0, "5", "-5", 2, false},
+    {0, "123", 1, 0, ".", "123", 1, true},
+    {0, "123", 1, 0, ",", "123", 1, true},
+    {0, "12345678901234", 2, 0, "7", "127345678901234", 3, false},  // 14 characters
+    {0, "123456789012345", 2, 0, "7", "123456789012345", 2, true},  // 15: the limit
+    // Negative numbers are one character longer, so one digit shorter.
+    {0, "-12345678901234", 2, 0, "7", "-12345678901234", 2, true},
+    {0, "5", 0, 0, "Delete", "0", 0, false},
+    {0, "5", 0, 1, "5", "5", 1, false},
+    {0, "0", 0, 0, "Delete", "0", 0, true},
+    {0, "-5", 0, 0, "Delete", "5", 0, false},
+};
+
+class KeyTable : public testing::TestWithParam<Row> {};
+
+void RunRow(const Row& r) {
+    KeyboardFixture f;
+    ASSERT_TRUE(f.active);
+    ASSERT_TRUE(f.edit->EditMode());
+    const QString before = Localised(r.before);
+    const QString after = Localised(r.after);
+    f.Prepare(r.precision, before, r.caret, r.selection);
+    ASSERT_EQ(f.edit->text(), before);
+    ASSERT_EQ(f.edit->SelStart(), r.caret);
+    ASSERT_EQ(f.edit->SelLength(), r.selection);
+
+    f.Press(r.key);
+
+    EXPECT_EQ(f.edit->text(), after);
+    EXPECT_EQ(f.edit->SelStart(), r.caretAfter);
+    EXPECT_EQ(f.edit->SelLength(), r.selectionAfter);
+    EXPECT_EQ(f.beeps, r.beep ? 1 : 0);  // the refusal of the edit itself is silent
+    // The value is the number shown (a minus zero is 0).
+    EXPECT_EQ(f.edit->Value(), Number(after));
+    EXPECT_EQ(f.edit->isModified(), after != before);
+    EXPECT_TRUE(f.keyPresses.empty() || (r.key == std::string("Ctrl+C") && f.keyPresses == std::vector<char16_t>{3}));
+}
+
+TEST_P(KeyTable, PointLocale) {
+    FormatSettings() = TFormatSettings{u'.', u','};
+    RunRow(GetParam());
+}
+
+// The same rows with "," as the locale's separator: ".", "," and the locale's
+// own key act alike.
+TEST_P(KeyTable, CommaLocale) {
+    const TFormatSettings saved = FormatSettings();
+    FormatSettings() = TFormatSettings{u',', u'.'};
+    RunRow(GetParam());
+    FormatSettings() = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Precision2, KeyTable, testing::ValuesIn(kPrecision2));
+INSTANTIATE_TEST_SUITE_P(Precision0, KeyTable, testing::ValuesIn(kPrecision0));
+
+// ---- the conversion error ----------------------------------------------------
+
+struct FailingRow {
+    const char* before;
+    int caret;
+    int selection;
+    const char* key;
+};
+
+void PrintTo(const FailingRow& r, std::ostream* os) {
+    *os << '"' << r.before << "\" caret " << r.caret << " sel " << r.selection << " key " << r.key;
+}
+
+// At precision 0 deleting the single digit of a negative number leaves "-",
+// which is no number: the error leaves the control exactly as it was.
+class ConversionError : public testing::TestWithParam<FailingRow> {};
+
+TEST_P(ConversionError, PropagatesWithTheStateIntact) {
+    const FailingRow& r = GetParam();
+    KeyboardFixture f;
+    ASSERT_TRUE(f.active);
+    f.Prepare(0, r.before, r.caret, r.selection);
+    const long double value = f.edit->Value();
+
+    EXPECT_THROW(f.PressDirect(r.key), EConvertError);
+
+    EXPECT_EQ(f.edit->text(), QString::fromLatin1(r.before));
+    EXPECT_EQ(f.edit->Value(), value);
+    EXPECT_FALSE(f.edit->isModified());
+    EXPECT_EQ(f.edit->SelStart(), r.caret);
+    EXPECT_EQ(f.edit->SelLength(), r.selection);
+    EXPECT_EQ(f.beeps, 0);
+
+    // The control goes on working from the same text.
+    f.edit->setCursorPosition(0);
+    f.Press("+");
+    EXPECT_EQ(f.edit->text(), QString::fromLatin1(r.before).mid(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Precision0, ConversionError,
+                         testing::Values(FailingRow{"-5", 2, 0, "Backspace"},
+                                         FailingRow{"-5", 1, 0, "Delete"},
+                                         FailingRow{"-5", 1, 1, "Delete"},
+                                         FailingRow{"-5", 1, 1, "Backspace"},
+                                         FailingRow{"-7", 1, 0, "Delete"},
+                                         // All digits of a longer number selected: the
+                                         // same lone "-".
+                                         FailingRow{"-25", 1, 2, "Delete"},
+                                         FailingRow{"-25", 1, 2, "Backspace"}));
+
+
+// ---- Escape and Return -----------------------------------------------------
+
+// The focus arrived on 12.00, then the user typed 7.50 and put the caret at 2.
+class EscapeReturn : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(f.active);
+        f.edit->clearFocus();
+        f.edit->setValue(12);
+        f.edit->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(f.edit->OldText(), "12.00");
+        for (const char* k : {"7", ".", "5"}) f.Press(k);
+        f.edit->setCursorPosition(2);
+        ASSERT_EQ(f.edit->text(), "7.50");
+        ASSERT_TRUE(f.edit->isModified());
+        f.beeps = 0;
+        f.keyPresses.clear();
+    }
+    KeyboardFixture f;
+};
+
+TEST_F(EscapeReturn, EscapeRestoresTheEnteredText) {
+    f.Press("Escape");
+    EXPECT_EQ(f.edit->text(), "12.00");
+    EXPECT_EQ(f.edit->SelStart(), 2);
+    EXPECT_EQ(f.edit->Value(), 12);
+    EXPECT_FALSE(f.edit->isModified());
+    EXPECT_EQ(f.keyPresses, std::vector<char16_t>{27});
+    EXPECT_EQ(f.beeps, 0);
+}
+
+TEST_F(EscapeReturn, EscapeWithoutRestoreOnlyReachesTheHost) {
+    f.edit->setEscRestore(false);
+    f.Press("Escape");
+    EXPECT_EQ(f.edit->text(), "7.50");
+    EXPECT_EQ(f.edit->SelStart(), 2);
+    EXPECT_TRUE(f.edit->isModified());
+    EXPECT_EQ(f.keyPresses, std::vector<char16_t>{27});
+    EXPECT_EQ(f.beeps, 0);
+}
+
+TEST_F(EscapeReturn, ReturnMovesTheFocusOnLikeTab) {
+    f.Press("Return");
+    EXPECT_TRUE(f.next->hasFocus());
+    EXPECT_FALSE(f.edit->EditMode());
+    EXPECT_EQ(f.edit->Value(), 7.5);
+    EXPECT_EQ(f.edit->text(), QStringLiteral("7.50 \u0441\u043C"));
+    EXPECT_EQ(f.keyPresses, std::vector<char16_t>{0});  // the host sees it consumed
+    EXPECT_EQ(f.beeps, 0);
+}
+
+TEST_F(EscapeReturn, ReturnWithoutWantReturnsReachesHostAndEdit) {
+    f.edit->setWantReturns(false);
+    f.Press("Return");
+    EXPECT_TRUE(f.edit->hasFocus());
+    EXPECT_EQ(f.edit->text(), "7.50");  // the edit takes no character but digits
+    EXPECT_EQ(f.edit->SelStart(), 2);
+    EXPECT_EQ(f.keyPresses, std::vector<char16_t>{13});
+    EXPECT_EQ(f.beeps, 0);
+}
+
+TEST_F(EscapeReturn, TabStaysWithTheFocusChain) {
+    QTest::keyClick(f.edit, Qt::Key_Tab);
+    EXPECT_TRUE(f.next->hasFocus());
+    EXPECT_TRUE(f.keyPresses.empty());
+    EXPECT_EQ(f.beeps, 0);
+}
+
+// ---- the rest of the key mapping -------------------------------------------
+
+TEST(KeyMapping, ShiftAndCtrlDeleteActAsDeleteAndNeverCut) {
+    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                             Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        KeyboardFixture f;
+        ASSERT_TRUE(f.active);
+        QGuiApplication::clipboard()->setText("untouched");
+        f.Prepare(2, "123.00", 0, 2);
+        f.Press("Delete", mods);
+        EXPECT_EQ(f.edit->text(), "3.00");
+        EXPECT_EQ(f.edit->SelStart(), 0);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
+        // The host sees the modifier key go down, then the consumed Delete
+        // with the shift state as it came.
+        const uint16_t modifierKey = mods == Qt::ShiftModifier ? 16 : 17;
+        EXPECT_EQ(f.keyDowns, (std::vector<uint16_t>{modifierKey, 0}));
+        ASSERT_EQ(f.keyDownMods.size(), 2u);
+        EXPECT_EQ(f.keyDownMods[1], mods);
+    }
+}
+
+TEST(KeyMapping, CaretKeysMoveAndSelectThroughTheBaseEdit) {
+    KeyboardFixture f;
+    ASSERT_TRUE(f.active);
+    f.Prepare(2, "123.45", 4, 0);
+    QTest::keyClick(f.edit, Qt::Key_Home);
+    EXPECT_EQ(f.edit->SelStart(), 0);
+    QTest::keyClick(f.edit, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(f.edit, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(f.edit->SelLength(), 2);
+    f.Press("9");  // replaces the selected integer digits
+    EXPECT_EQ(f.edit->text(), "93.45");
+    EXPECT_EQ(f.edit->SelStart(), 1);
+    QTest::keyClick(f.edit, Qt::Key_End);
+    QTest::keyClick(f.edit, Qt::Key_Home, Qt::ShiftModifier);
+    f.Press("5");  // the whole text, as after focus entry
+    EXPECT_EQ(f.edit->text(), "5.00");
+    // Host events see every key unchanged, as virtual-key codes (16: Shift).
+    EXPECT_EQ(f.keyDowns, (std::vector<uint16_t>{36, 16, 39, 16, 39, '9', 35, 16, 36, '5'}));
+    EXPECT_EQ(f.beeps, 0);
+}
+
+TEST(KeyMapping, HostClearingACaretKeyKeepsTheCaret) {
+    KeyboardFixture f;
+    ASSERT_TRUE(f.active);
+    f.Prepare(2, "123.45", 4, 0);
+    f.edit->OnKeyDown = [](uint16_t& key, Qt::KeyboardModifiers) { key = 0; };
+    QTest::keyClick(f.edit, Qt::Key_Left);
+    EXPECT_EQ(f.edit->SelStart(), 4);
+}
+
+TEST(KeyMapping, ReadOnlyIgnoresEverythingButCopy) {
+    KeyboardFixture f;
+    ASSERT_TRUE(f.active);
+    f.Prepare(2, "12.34", 1, 0);
+    f.edit->setReadOnly(true);
+    for (const char* k : {"5", "0", "Delete", "Backspace", "-", "+", ".", "a", "Escape", "Return",
+                          "Ctrl+V", "Ctrl+X"}) {
+        f.Press(k);
+        EXPECT_EQ(f.edit->text(), "12.34") << k;
+        EXPECT_EQ(f.edit->SelStart(), 1) << k;
+    }
+    EXPECT_TRUE(f.edit->hasFocus());
+    EXPECT_EQ(f.beeps, 0);
+    EXPECT_TRUE(f.keyDowns.empty());
+    EXPECT_TRUE(f.keyPresses.empty());
+    EXPECT_FALSE(f.edit->isModified());
+
+    f.edit->setSelection(0, 2);
+    QGuiApplication::clipboard()->setText("x");
+    f.Press("Ctrl+C");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "12");
+    EXPECT_EQ(f.keyPresses, std::vector<char16_t>{3});
+}
+
+TEST(KeyMapping, CtrlCCopiesAndTheHostSeesIt) {
+    KeyboardFixture f;
+    ASSERT_TRUE(f.active);
+    f.Prepare(2, "12.34", 3, 2);
+    f.Press("Ctrl+C");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "34");
+    EXPECT_EQ(f.edit->text(), "12.34");
+    EXPECT_EQ(f.edit->SelLength(), 2);
+    EXPECT_EQ(f.keyPresses, std::vector<char16_t>{3});
+
+    // A host that clears the character stops the copy.
+    QGuiApplication::clipboard()->setText("x");
+    f.edit->OnKeyPress = [](char16_t& key) { key = 0; };
+    f.Press("Ctrl+C");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "x");
+}
+
+TEST(KeyMapping, TheLocalesOwnSeparatorKey) {
+    const TFormatSettings saved = FormatSettings();
+    FormatSettings() = TFormatSettings{u'\u066B', u'\u066C'};  // Arabic decimal and thousands
+    {
+        KeyboardFixture f;
+        ASSERT_TRUE(f.active);
+        const QString text = QStringLiteral("12\u066B34");
+        f.Prepare(2, text, 1, 0);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\u066B"));
+        QApplication::sendEvent(f.edit, &press);
+        EXPECT_EQ(f.edit->SelStart(), 3);
+        for (const char* k : {".", ","}) {  // among the decimals: refused
+            f.Press(k);
+            EXPECT_EQ(f.edit->SelStart(), 3);
+        }
+        EXPECT_EQ(f.edit->text(), text);
+        EXPECT_EQ(f.beeps, 2);
+    }
+    FormatSettings() = saved;
+}
+
+// ---- an empty text -----------------------------------------------------------
+
+// Only the context menu's cut or delete can empty the text. The keys then find
+// no first character; those that start from the whole text put 0 back.
+struct EmptyRow {
+    const char* key;
+    const char* after;
+    int caretAfter;
+    bool beep;
+};
+
+void PrintTo(const EmptyRow& r, std::ostream* os) { *os << "key " << r.key; }
+
+class EmptyText : public testing::TestWithParam<EmptyRow> {};
+
+TEST_P(EmptyText, KeysStartFromZero) {
+    const EmptyRow& r = GetParam();
+    KeyboardFixture f;
+    ASSERT_TRUE(f.active);
+    f.Prepare(2, "12.34", 0, 5);
+    f.edit->del();  // what the context menu's Delete does
+    ASSERT_EQ(f.edit->text(), "");
+
+    f.Press(r.key);
+    EXPECT_EQ(f.edit->text(), r.after);
+    EXPECT_EQ(f.edit->SelStart(), r.caretAfter);
+    EXPECT_EQ(f.beeps, r.beep ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EmptyText,
+                         testing::Values(EmptyRow{"-", "-0.00", 1, false},
+                                         EmptyRow{"+", "", 0, true},
+                                         EmptyRow{"0", "0.00", 0, false},
+                                         EmptyRow{"5", "5.00", 1, false},
+                                         EmptyRow{".", "0.00", 2, false},
+                                         EmptyRow{"Backspace", "0.00", 0, true},
+                                         EmptyRow{"Delete", "", 0, true}));
+
+}  // namespace
+}  // namespace tessik
