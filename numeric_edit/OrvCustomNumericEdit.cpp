@@ -191,6 +191,19 @@ void TOrvCustomNumericEdit::focusOutEvent(QFocusEvent* e) {
     DoExit();
 }
 
+bool TOrvCustomNumericEdit::event(QEvent* e) {
+    // A focus moved by code while the window was inactive sends this edit no
+    // focus-out. The window's activation reaches its children before the focus
+    // is handed back: if another widget holds the window's focus by then, the
+    // pause is over and this edit has been left.
+    if (e->type() == QEvent::WindowActivate && fEditMode && window()->focusWidget() != this) {
+        const bool handled = QLineEdit::event(e);
+        DoExit();
+        return handled;
+    }
+    return QLineEdit::event(e);
+}
+
 void TOrvCustomNumericEdit::DoEnter() {
     fEditMode = true;
     RefreshText();

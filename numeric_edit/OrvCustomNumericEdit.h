@@ -95,7 +95,7 @@ public:
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    void changeEvent(QEvent* e) override;  // a paused edit that lost the focus meanwhile
+    bool event(QEvent* e) override;  // ends a pause when the focus moved meanwhile
     void keyPressEvent(QKeyEvent* e) override;
 
     void DoEnter();  // the enter notification

@@ -316,6 +316,24 @@ TEST_F(FocusTest, PopupAndWindowDeactivationAreNoExit) {
     EXPECT_EQ(a->text(), "42.00 " + kCm);
 }
 
+TEST_F(FocusTest, FocusMovedWhileTheWindowWasInactiveEndsThePause) {
+    Focus(a);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    b->setFocus(Qt::OtherFocusReason);  // no focus events while inactive
+    EXPECT_TRUE(a->EditMode());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(b->hasFocus());
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(a->EditMode());
+    EXPECT_EQ(a->text(), "0.00 " + kCm);
+    EXPECT_TRUE(b->EditMode());
+    EXPECT_EQ(b->text(), "0.00");
+}
+
 TEST(NumericEdit, FirstFocusOfAShownWindowIsARealEnter) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
