@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Arena.h"
 #include "Object.h"
 
 namespace tessik {
@@ -11,6 +12,8 @@ class TInteger : public TObject {
 public:
     explicit TInteger(int32_t aValue) : fValue(aValue) {}
     int32_t Value() const { return fValue; }
+
+    TESSIK_ARENA_ALLOCATED
 
 private:
     int32_t fValue;

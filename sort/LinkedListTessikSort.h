@@ -69,10 +69,27 @@ public:
     // list (more only if a contrived order outgrew it), 0 before any pool exists.
     int32_t getDataCount() const { return fData ? fData->Count() : 0; }
 
+    // The pool of run records, null before the first sort of a non-empty
+    // list. After a sort its first record describes the whole sorted list.
+    const TLinkedList<Data>* DataPool() const { return fData; }
+
 private:
-    int32_t compare(Node* a, Node* b) {
-        fComparator->Compare(a->Data(), b->Data());
-        return fComparator->Result;
+    // Locals rather than fields in the loops below: after each virtual call
+    // the compiler would otherwise have to reload every field it reads.
+    static int32_t compare(TComparator* c, Node* a, Node* b) {
+        c->Compare(a->Data(), b->Data());
+        return c->Result;
+    }
+
+    // The merge loops walk two chains scattered over memory; asking for the
+    // next node of a chain while the current one is compared hides part of
+    // the miss. With the value allocated beside its node, one line holds both.
+    static void prefetch(const void* p) {
+#if defined(__GNUC__)
+        __builtin_prefetch(p);
+#else
+        (void)p;
+#endif
     }
 
     // The stack only outgrows the pool for orders built to do so; grow it
@@ -90,29 +107,33 @@ private:
     }
 
     void collectRun() {
-        Data* r = fCurrentDataNode->Data();
-        Node* succ = fNode->Next();
+        TComparator* const cmp = fComparator;
+        Data* const r = fCurrentDataNode->Data();
+        Node* n = fNode;
+        Node* succ = n->Next();
         if (!succ) {
-            r->First = fNode;
-            r->Last = fNode;
+            r->First = n;
+            r->Last = n;
             r->Count = 1;
         } else {
-            r->Count = 2;
-            if (compare(fNode, succ) == -1) {
+            int32_t count = 2;
+            if (compare(cmp, n, succ) == -1) {
                 r->First = succ;
-                fList->moveToNext(fNode);
+                fList->moveToNext(n);
                 ++movesCount;
             } else {
-                r->First = fNode;
-                fNode = succ;
+                r->First = n;
+                n = succ;
             }
-            while ((succ = fNode->Next())) {
-                if (compare(fNode, succ) == -1) break;
-                ++r->Count;
-                fNode = succ;
+            while ((succ = n->Next())) {
+                if (compare(cmp, n, succ) == -1) break;
+                ++count;
+                n = succ;
             }
-            r->Last = fNode;
+            r->Count = count;
+            r->Last = n;
         }
+        fNode = n;
 
         while (DataNode* below = fCurrentDataNode->Prev()) {
             if (below->Data()->Count > fCurrentDataNode->Data()->Count) break;
@@ -123,58 +144,66 @@ private:
         }
     }
 
-    // Merges the upper run fData2 into the lower run fData1, which it follows.
+    // Merges the upper run B = fData2 into the lower run A = fData1, which it
+    // directly follows. The scan moves node1 through A while node2 may stay
+    // behind it (a strict -1 is needed to start a gather); a gather collects
+    // the block of B that belongs before node1 (it goes on while the verdict
+    // is not 1) and moves it there in one step. Every merge ends with exactly
+    // one counted move.
     void mergeRuns() {
-        Data* a = fData1;
-        Data* b = fData2;
+        Data* const a = fData1;
+        Data* const b = fData2;
+        TComparator* const cmp = fComparator;
+        TLinkedList<T>* const list = fList;
+        Node* const aLast = a->Last;
+        Node* const bLast = b->Last;
         a->Count += b->Count;
-        node1 = a->First;
-        node2 = b->First;
-        int32_t verdict = compare(node1, node2);
-        if (verdict == -1) {
-            a->First = node2;
-            if (gather()) return;
-            verdict = 1;
-        }
+        Node* n1 = a->First;
+        Node* n2 = b->First;
+        Node* n2start = nullptr;
+        prefetch(n1->Next());
+        prefetch(n2->Next());
+        int32_t verdict = compare(cmp, n1, n2);
+        if (verdict == -1) a->First = n2;
         for (;;) {
             while (verdict != -1) {
-                if (node1 == a->Last) {
-                    fList->moveAfter(node1, node2, b->Last);
-                    a->Last = b->Last;
+                if (n1 == aLast) {
+                    list->moveAfter(n1, n2, bLast);
+                    a->Last = bLast;
                     ++movesCount;
-                    return;
+                    return keep(n1, n2, n2start);
                 }
-                node1 = node1->Next();
-                verdict = compare(node1, node2);
+                n1 = n1->Next();
+                prefetch(n1->Next());
+                verdict = compare(cmp, n1, n2);
             }
-            if (gather()) return;
-            verdict = 1;  // the gather stopped on a verdict of 1
+            if (n2 == bLast) {
+                list->moveBefore(n1, n2, n2);
+                ++movesCount;
+                return keep(n1, n2, n2start);
+            }
+            n2start = n2;
+            n2 = n2->Next();
+            prefetch(n2->Next());
+            while ((verdict = compare(cmp, n1, n2)) != 1) {
+                if (n2 == bLast) {
+                    list->moveBefore(n1, n2start, n2);
+                    ++movesCount;
+                    return keep(n1, n2, n2start);
+                }
+                n2 = n2->Next();
+                prefetch(n2->Next());
+            }
+            list->moveBefore(n1, n2start, n2->Prev());
+            ++movesCount;
+            // The scan goes on with the gather's verdict of 1.
         }
     }
 
-    // Entered on a verdict of -1: node2 must precede node1. Collects the block
-    // of upper-run nodes that belong before node1 and moves it there in one
-    // step. Returns true when that used up the upper run, ending the merge.
-    bool gather() {
-        Node* bLast = fData2->Last;
-        if (node2 == bLast) {
-            fList->moveBefore(node1, node2, node2);
-            ++movesCount;
-            return true;
-        }
-        node2start = node2;
-        node2 = node2->Next();
-        while (compare(node1, node2) != 1) {
-            if (node2 == bLast) {
-                fList->moveBefore(node1, node2start, node2);
-                ++movesCount;
-                return true;
-            }
-            node2 = node2->Next();
-        }
-        fList->moveBefore(node1, node2start, node2->Prev());
-        ++movesCount;
-        return false;
+    void keep(Node* n1, Node* n2, Node* n2start) {
+        node1 = n1;
+        node2 = n2;
+        node2start = n2start;
     }
 
     TLinkedList<T>* fList = nullptr;

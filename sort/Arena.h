@@ -1,0 +1,170 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define TESSIK_HAVE_SINGLE_THREADED 1
+#endif
+
+namespace tessik::detail {
+
+// A size-class arena for the sorting core's small objects: the boxed integers
+// and the list nodes. A million of each are made at a time; drawing them from
+// one bump pointer puts each value right beside the node that `add(data)`
+// makes for it, so a comparison touches one cache line instead of two, and
+// saves malloc's per-chunk overhead (80 bytes a value in all, against 32).
+//
+// Freed cells go on a free list per size class and are reused by the next
+// allocation of that size. When the last live object is freed the whole arena
+// is rewound to its first chunk, so a list that is freed and generated again
+// (the window does this after every sort) is laid out in order again rather
+// than in the order its cells were freed. Chunks are kept for reuse, never
+// returned to the system.
+//
+// Threads: the arena is one per process and takes a spin lock, except while
+// the process has a single thread (glibc's __libc_single_threaded), where no
+// other thread can be inside it. Objects may be freed from any thread.
+class TArena {
+public:
+    static constexpr size_t kGranule = 8;
+    static constexpr size_t kClasses = 8;  // cells of 8 .. 64 bytes
+    static constexpr size_t kMaxSize = kGranule * kClasses;
+    static constexpr size_t kChunkBytes = size_t{1} << 20;
+    static constexpr size_t kAlign = 64;  // cells never straddle more lines than needed
+
+    constexpr TArena() = default;
+
+    void* allocate(size_t n) {
+        if (n > kMaxSize) return ::operator new(n);
+        const size_t c = classOf(n);
+        Guard g(*this);
+        ++fLive;
+        if (FreeCell* f = fFree[c]) {
+            fFree[c] = f->next;
+            return f;
+        }
+        const size_t bytes = (c + 1) * kGranule;
+        if (static_cast<size_t>(fEnd - fCur) < bytes) nextChunk();
+        void* p = fCur;
+        fCur += bytes;
+        return p;
+    }
+
+    void deallocate(void* p, size_t n) noexcept {
+        if (!p) return;
+        if (n > kMaxSize) {
+            ::operator delete(p);
+            return;
+        }
+        Guard g(*this);
+        if (--fLive == 0) {
+            rewind();
+            return;
+        }
+        FreeCell* f = static_cast<FreeCell*>(p);
+        const size_t c = classOf(n);
+        f->next = fFree[c];
+        fFree[c] = f;
+    }
+
+    // Objects currently allocated (for tests and diagnostics).
+    size_t live() const { return fLive; }
+
+private:
+    struct FreeCell {
+        FreeCell* next;
+    };
+    struct Chunk {
+        Chunk* next;
+        char* begin;
+        char* end;
+    };
+
+    class Guard {
+    public:
+        explicit Guard(TArena& a) : fArena(a), fLocked(!singleThreaded()) {
+            if (fLocked)
+                while (fArena.fLock.exchange(true, std::memory_order_acquire))
+                    while (fArena.fLock.load(std::memory_order_relaxed)) {
+                    }
+        }
+        ~Guard() {
+            if (fLocked) fArena.fLock.store(false, std::memory_order_release);
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        TArena& fArena;
+        bool fLocked;
+    };
+
+    static bool singleThreaded() {
+#ifdef TESSIK_HAVE_SINGLE_THREADED
+        return __libc_single_threaded;
+#else
+        return false;
+#endif
+    }
+
+    static constexpr size_t classOf(size_t n) { return n ? (n - 1) / kGranule : 0; }
+
+    void nextChunk() {
+        if (fCurrent && fCurrent->next) {
+            fCurrent = fCurrent->next;
+        } else {
+            void* raw = std::malloc(sizeof(Chunk) + kAlign + kChunkBytes);
+            if (!raw) {
+                --fLive;
+                throw std::bad_alloc();
+            }
+            Chunk* ch = static_cast<Chunk*>(raw);
+            const auto base = reinterpret_cast<uintptr_t>(ch + 1);
+            ch->begin = reinterpret_cast<char*>((base + kAlign - 1) & ~uintptr_t{kAlign - 1});
+            ch->end = ch->begin + kChunkBytes;
+            ch->next = nullptr;
+            if (fCurrent) fCurrent->next = ch;
+            else fFirst = ch;
+            fCurrent = ch;
+        }
+        fCur = fCurrent->begin;
+        fEnd = fCurrent->end;
+    }
+
+    void rewind() {
+        for (FreeCell*& f : fFree) f = nullptr;
+        fCurrent = fFirst;
+        fCur = fFirst ? fFirst->begin : nullptr;
+        fEnd = fFirst ? fFirst->end : nullptr;
+    }
+
+    FreeCell* fFree[kClasses] = {};
+    char* fCur = nullptr;
+    char* fEnd = nullptr;
+    Chunk* fFirst = nullptr;
+    Chunk* fCurrent = nullptr;
+    size_t fLive = 0;
+    std::atomic<bool> fLock{false};
+};
+
+// Never destroyed: objects may outlive every other static.
+inline constinit TArena gArena;
+
+}  // namespace tessik::detail
+
+// The sanitizer build defines TESSIK_PLAIN_NEW so that every node and value is
+// a separate heap block the sanitizers can watch.
+#ifndef TESSIK_PLAIN_NEW
+#define TESSIK_ARENA_ALLOCATED                                                             \
+    static void* operator new(std::size_t n) { return ::tessik::detail::gArena.allocate(n); } \
+    static void operator delete(void* p, std::size_t n) noexcept {                        \
+        ::tessik::detail::gArena.deallocate(p, n);                                         \
+    }
+#else
+#define TESSIK_ARENA_ALLOCATED
+#endif
