@@ -1,0 +1,232 @@
+// The tessik command line, run in-process: sorting, statistics, bad input,
+// options and the bench command's figures.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "Generator.h"
+#include "IntegerClassComparator.h"
+#include "LinkedListTessikSort.h"
+
+namespace tessik::cli {
+namespace {
+
+struct Ran {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+Ran runCli(const std::vector<std::string>& args, const std::string& input = "") {
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    const int status = run(views, {in, out, err});
+    std::fclose(in);
+    return {status, slurp(out), slurp(err)};
+}
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& content) {
+        char name[] = "/tmp/tessik_cli_test_XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        path = name;
+        std::ofstream(path) << content;
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+TEST(CliSortTest, SortsWhiteSpaceSeparatedIntegers) {
+    const std::string input = " 3\n-1 2\t\r\n2147483647  -2147483648\n+5\n";
+    Ran r = runCli({"sort"}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "-2147483648\n-1\n2\n3\n5\n2147483647\n");
+    EXPECT_EQ(r.err, "");
+
+    r = runCli({"sort", "--descending", "-"}, input);
+    EXPECT_EQ(r.out, "2147483647\n5\n3\n2\n-1\n-2147483648\n");
+
+    TempFile file("10 9\n8");
+    r = runCli({"sort", file.path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "8\n9\n10\n");
+}
+
+TEST(CliSortTest, StatsGoToStandardError) {
+    Ran r = runCli({"sort", "--stats"}, "1 3 2");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1\n2\n3\n");
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex("comparisons: 4\nmoves: 1\ndata count: 100\nmilliseconds: [0-9]+\\.[0-9]{3}\n")))
+        << r.err;
+
+    r = runCli({"sort", "--stats"}, "  \n");  // no values: nothing to sort, no pool
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex("comparisons: 0\nmoves: 0\ndata count: 0\nmilliseconds: [0-9.]+\n")))
+        << r.err;
+}
+
+TEST(CliSortTest, BadInputIsOneLineWithSourceLineAndToken) {
+    struct Case {
+        const char* input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1 2\n3 x4 5\n", "tessik: <stdin>:2: not a 32-bit integer: 'x4'"},
+        {"2147483648", "tessik: <stdin>:1: value outside the 32-bit range: '2147483648'"},
+        {"1\n-2147483649", "tessik: <stdin>:2: value outside the 32-bit range: '-2147483649'"},
+        {"\n\n\n99999999999999999999 1",
+         "tessik: <stdin>:4: value outside the 32-bit range: '99999999999999999999'"},
+        {"1.5", "tessik: <stdin>:1: not a 32-bit integer: '1.5'"},
+        {"12abc", "tessik: <stdin>:1: not a 32-bit integer: '12abc'"},
+        {"99999999999x", "tessik: <stdin>:1: not a 32-bit integer: '99999999999x'"},
+        {"+-3", "tessik: <stdin>:1: not a 32-bit integer: '+-3'"},
+        {"4 -", "tessik: <stdin>:1: not a 32-bit integer: '-'"},
+        {"1,2", "tessik: <stdin>:1: not a 32-bit integer: '1,2'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Ran r = runCli({"sort"}, c.input);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string(c.message) + "\n");
+    }
+    // A runaway token is cut short so the message stays one line.
+    const Ran r = runCli({"sort"}, std::string(10000, 'z'));
+    EXPECT_EQ(r.err, "tessik: <stdin>:1: not a 32-bit integer: '" + std::string(40, 'z') + "...'\n");
+
+    TempFile file("1\n2\n\n3 y\n");
+    const Ran f = runCli({"sort", file.path});
+    EXPECT_EQ(f.status, 2);
+    EXPECT_EQ(f.out, "");
+    EXPECT_EQ(f.err, "tessik: " + file.path + ":4: not a 32-bit integer: 'y'\n");
+}
+
+TEST(CliSortTest, UnreadableFileNamesTheFile) {
+    Ran r = runCli({"sort", "/nonexistent/numbers.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tessik: cannot read '/nonexistent/numbers.txt': No such file or directory\n");
+
+    r = runCli({"sort", "/tmp"});  // a directory opens but does not read
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tessik: cannot read '/tmp': ", 0), 0u) << r.err;
+}
+
+TEST(CliOptionsTest, MistakesExitWithStatus2AndSayWhat) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "Usage: tessik <command>"},
+        {{"frobnicate"}, "tessik: unknown command 'frobnicate'"},
+        {{"sort", "--bogus"}, "tessik sort: unknown option '--bogus'"},
+        {{"sort", "a", "b"}, "tessik sort: more than one input file"},
+        {{"bench", "--fast"}, "tessik bench: unknown option '--fast'"},
+        {{"bench", "extra"}, "tessik bench: unexpected argument 'extra'"},
+        {{"bench", "--count"}, "tessik bench: option --count needs a value"},
+        {{"bench", "--count", "-1"}, "tessik bench: invalid value for --count: '-1'"},
+        {{"bench", "--count=12x"}, "tessik bench: invalid value for --count: '12x'"},
+        {{"bench", "--repeat", "0"}, "tessik bench: invalid value for --repeat: '0'"},
+        {{"bench", "--range", "4294967296"}, "tessik bench: invalid value for --range"},
+        {{"bench", "--seed", ""}, "tessik bench: invalid value for --seed: ''"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const Ran r = runCli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+TEST(CliOptionsTest, HelpEverywhere) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"sort", "--help"}, {"bench", "--help"}, {"bench", "--count", "5", "-h"}}) {
+        const Ran r = runCli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("Usage: tessik", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CliOptionsTest, BenchOptionValues) {
+    const BenchOptions d = parseBenchOptions({});
+    EXPECT_EQ(d.count, 1000000);
+    EXPECT_EQ(d.range, 10000000u);
+    EXPECT_EQ(d.seed, kDefaultSeed);
+    EXPECT_EQ(d.repeat, 5);
+    EXPECT_FALSE(d.descending);
+    const BenchOptions o = parseBenchOptions(
+        {"--count=0", "--range", "4294967295", "--seed", "0", "--repeat=2", "--descending"});
+    EXPECT_EQ(o.count, 0);
+    EXPECT_EQ(o.range, 4294967295u);
+    EXPECT_EQ(o.seed, 0u);
+    EXPECT_EQ(o.repeat, 2);
+    EXPECT_TRUE(o.descending);
+}
+
+// The figures the bench prints are the engine's own on the generated values.
+TEST(CliBenchTest, ReportsTheEnginesCountsAndTheThreeTimes) {
+    for (bool descending : {false, true}) {
+        std::vector<std::string> args = {"bench", "--count", "3000", "--range", "500",
+                                         "--seed",  "7",     "--repeat", "3"};
+        if (descending) args.push_back("--descending");
+        const Ran r = runCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        TLinkedList<TInteger> list;
+        TRandomGenerator gen(7);
+        for (int i = 0; i < 3000; ++i) list.add(new TInteger(gen.draw(500)));
+        TIntegerClassComparator cmp(!descending);
+        TLinkedListTessikSort<TInteger> engine;
+        engine.sort(&list, &cmp);
+        for (auto* p = list.First(); p; p = p->Next()) delete p->Data();
+
+        EXPECT_NE(r.out.find("comparisons: " + std::to_string(cmp.count) + "\n"),
+                  std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("moves: " + std::to_string(engine.movesCount) + "\n"),
+                  std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("data count: 100\n"), std::string::npos);
+        const std::string number = "[0-9]+\\.[0-9]{3}";
+        EXPECT_TRUE(std::regex_search(
+            r.out, std::regex("Tessik sort: +" + number + " +\\(ratio to std::list::sort " +
+                              number + "\\)")))
+            << r.out;
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("std::list::sort: +" + number)));
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("std::sort vector: +" + number)));
+    }
+    const Ran e = runCli({"bench", "--count", "100", "--repeat", "1", "--engine-only"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_NE(e.out.find("data count: 100\n"), std::string::npos);
+    EXPECT_EQ(e.out.find("std::list"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessik::cli
