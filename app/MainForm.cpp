@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Application.h"
 #include "IntegerClassComparator.h"
 #include "LinkedListTessikSort.h"
 #include "MemoryGuard.h"
@@ -169,8 +170,9 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     ListBox1->setFocus();
 
-    connect(btnGenerate, &QPushButton::clicked, this, [this] { btnGenerateClick(btnGenerate); });
-    connect(btnSort, &QPushButton::clicked, this, [this] { btnSortClick(btnSort); });
+    connect(btnGenerate, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnGenerateClick(btnGenerate); }); });
+    connect(btnSort, &QPushButton::clicked, this, [this] { RunHandler([this] { btnSortClick(btnSort); }); });
 
     FormCreate(this);
 }

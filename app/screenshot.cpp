@@ -1,0 +1,49 @@
+// Takes the picture of the window for the documentation: the program's own
+// start-up, then a click on Generate and one on Sort with the preset million,
+// then a grab of the whole X screen (run it under xvfb-run).
+//   xvfb-run -a -s "-screen 0 1024x768x24" tessik_screenshot docs/screenshot.png
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "Application.h"
+#include "FormatSettings.h"
+#include "MainForm.h"
+#include "NumericEditGroup.h"
+#include "Randomize.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output.png>\n", argv[0]);
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+
+    tessik::SeedGenerator();
+    int exitCode = 0;
+    {
+        tessik::Application app(argc, argv);
+        tessik::LoadFormatSettingsFromLocale();
+        tessik::TForm2 form;
+        form.show();
+
+        QTimer::singleShot(500, &form, [&] {
+            form.btnGenerate->click();
+            form.btnSort->click();
+            QTimer::singleShot(500, &form, [&] {
+                const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+                if (!shot.save(output)) {
+                    std::fprintf(stderr, "cannot write %s\n", argv[1]);
+                    exitCode = 1;
+                }
+                form.close();
+            });
+        });
+        app.exec();
+        tessik::ReleaseGroupRegistry();
+    }
+    return exitCode;
+}
