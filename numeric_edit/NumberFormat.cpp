@@ -149,7 +149,7 @@ Digits18 ToDigits18(long double mag) {
     char d[18];
     int n = 0;
     const char* p = buf;
-    for (; p < res.ptr && *p != 'e'; ++p)
+    for (; p < res.ptr && *p != 'e' && n < 18; ++p)
         if (*p >= '0' && *p <= '9') d[n++] = static_cast<char>(*p - '0');
     int e = 0;
     std::from_chars(p + 1 + (p[1] == '+'), res.ptr, e);
@@ -229,7 +229,7 @@ std::u16string FormatFixedImpl(long double v, int decimals, bool grouping, bool 
     if (!std::isfinite(v)) return NonFinite(v);
     if (decimals < 0) decimals = 0;
     if (decimals > kMaxDecimals) decimals = kMaxDecimals;
-    const bool negative = std::signbit(v);
+    const bool negative = v < 0;  // -0 is not negative, even in a message
     const long double mag = std::fabs(v);
 
     // The rounded value as q units of 10^-decimals.

@@ -140,6 +140,7 @@ TEST_F(NumberFormatTest, MessageFormKeepsTheSignOfNegativeValues) {
     EXPECT_EQ(FormatFixedForMessage(-12.5L), u"-12,50");
     EXPECT_EQ(FormatFixedForMessage(-0.001L), u"-0,00");
     EXPECT_EQ(FormatFixedForMessage(0.0L), u"0,00");
+    EXPECT_EQ(FormatFixedForMessage(-0.0L), u"0,00");
     EXPECT_EQ(FormatFixedForMessage(kInf), u"INF");
 }
 
