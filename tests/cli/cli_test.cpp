@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "Cli.h"
@@ -44,6 +47,35 @@ Ran runCli(const std::vector<std::string>& args, const std::string& input = "") 
     return {status, slurp(out), slurp(err)};
 }
 
+// "<digits>.<three digits>" at the start of s; returns its length, 0 if none.
+size_t fixedNumberAt(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i == 0 || i + 4 > s.size() || s[i] != '.') return 0;
+    for (size_t k = i + 1; k <= i + 3; ++k)
+        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return 0;
+    return i + 4;
+}
+
+// The stats lines, with the measured milliseconds in fixed notation.
+bool statsAre(const std::string& err, const std::string& countLines) {
+    const std::string head = countLines + "milliseconds: ";
+    if (err.rfind(head, 0) != 0) return false;
+    const std::string_view rest = std::string_view(err).substr(head.size());
+    const size_t n = fixedNumberAt(rest);
+    return n > 0 && rest.substr(n) == "\n";
+}
+
+// "<label> <spaces><number>" somewhere in out; returns what follows the number.
+std::string_view afterNumber(const std::string& out, const std::string& label) {
+    const size_t at = out.find(label);
+    if (at == std::string::npos) return {};
+    std::string_view rest = std::string_view(out).substr(at + label.size());
+    while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+    const size_t n = fixedNumberAt(rest);
+    return n ? rest.substr(n) : std::string_view{};
+}
+
 class TempFile {
 public:
     explicit TempFile(const std::string& content) {
@@ -78,16 +110,12 @@ TEST(CliSortTest, StatsGoToStandardError) {
     Ran r = runCli({"sort", "--stats"}, "1 3 2");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1\n2\n3\n");
-    EXPECT_TRUE(std::regex_match(
-        r.err, std::regex("comparisons: 4\nmoves: 1\ndata count: 100\nmilliseconds: [0-9]+\\.[0-9]{3}\n")))
-        << r.err;
+    EXPECT_TRUE(statsAre(r.err, "comparisons: 4\nmoves: 1\ndata count: 100\n")) << r.err;
 
     r = runCli({"sort", "--stats"}, "  \n");  // no values: nothing to sort, no pool
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::regex_match(
-        r.err, std::regex("comparisons: 0\nmoves: 0\ndata count: 0\nmilliseconds: [0-9.]+\n")))
-        << r.err;
+    EXPECT_TRUE(statsAre(r.err, "comparisons: 0\nmoves: 0\ndata count: 0\n")) << r.err;
 }
 
 TEST(CliSortTest, BadInputIsOneLineWithSourceLineAndToken) {
@@ -214,13 +242,11 @@ TEST(CliBenchTest, ReportsTheEnginesCountsAndTheThreeTimes) {
         EXPECT_NE(r.out.find("moves: " + std::to_string(engine.movesCount) + "\n"),
                   std::string::npos) << r.out;
         EXPECT_NE(r.out.find("data count: 100\n"), std::string::npos);
-        const std::string number = "[0-9]+\\.[0-9]{3}";
-        EXPECT_TRUE(std::regex_search(
-            r.out, std::regex("Tessik sort: +" + number + " +\\(ratio to std::list::sort " +
-                              number + "\\)")))
-            << r.out;
-        EXPECT_TRUE(std::regex_search(r.out, std::regex("std::list::sort: +" + number)));
-        EXPECT_TRUE(std::regex_search(r.out, std::regex("std::sort vector: +" + number)));
+        const std::string_view engineLine = afterNumber(r.out, "Tessik sort:");
+        EXPECT_EQ(engineLine.substr(0, 28), "  (ratio to std::list::sort ") << r.out;
+        EXPECT_GT(fixedNumberAt(engineLine.substr(std::min<size_t>(28, engineLine.size()))), 0u);
+        EXPECT_FALSE(afterNumber(r.out, "std::list::sort:").empty()) << r.out;
+        EXPECT_FALSE(afterNumber(r.out, "std::sort vector:").empty()) << r.out;
     }
     const Ran e = runCli({"bench", "--count", "100", "--repeat", "1", "--engine-only"});
     EXPECT_EQ(e.status, 0);
