@@ -131,12 +131,13 @@ void TOrvCustomNumericEdit::keyPressEvent(QKeyEvent* e) {
     else if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
         if (k >= Qt::Key_A && k <= Qt::Key_Z) chars = QChar(static_cast<char16_t>(k - Qt::Key_A + 1));
         // Ctrl with any other key produces no character.
-    } else
+    } else if (!(mods & Qt::AltModifier) || (mods & Qt::ControlModifier))
         chars = e->text();
+    // Alt alone with a key is a menu or shortcut key, not typing.
 
     if (vk != 0) HandleKeyDown(vk, mods);
     if (chars.isEmpty()) {
-        if (vk == 0) e->ignore();  // nothing for the edit: let the parent see it
+        e->ignore();  // nothing for the edit (F-keys, Alt+key, Shift+Insert): the parent may want it
         return;
     }
 

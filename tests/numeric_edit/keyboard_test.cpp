@@ -490,6 +490,27 @@ TEST(KeyMapping, CtrlCCopiesAndTheHostSeesIt) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "x");
 }
 
+// The base edit's own editing keys never reach it: no paste, cut or undo.
+TEST(KeyMapping, ClipboardAndUndoKeysNeverEdit) {
+    KeyboardFixture f;
+    ASSERT_TRUE(f.active);
+    f.Prepare(2, "12.34", 0, 0);
+    f.Press("7");  // something to undo
+    ASSERT_EQ(f.edit->text(), "712.34");
+    QGuiApplication::clipboard()->setText("99");
+    f.edit->setSelection(0, 2);
+    f.beeps = 0;
+    QTest::keyClick(f.edit, Qt::Key_Insert, Qt::ShiftModifier);  // paste on most platforms
+    QTest::keyClick(f.edit, Qt::Key_Insert, Qt::ControlModifier);  // copy on most platforms
+    EXPECT_EQ(f.beeps, 0);
+    for (const char* k : {"Ctrl+V", "Ctrl+X", "Ctrl+Z"}) f.Press(k);
+    QTest::keyClick(f.edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.edit->text(), "712.34");
+    EXPECT_EQ(f.edit->SelLength(), 2);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "99");
+    EXPECT_EQ(f.beeps, 4);
+}
+
 TEST(KeyMapping, TheLocalesOwnSeparatorKey) {
     const TFormatSettings saved = FormatSettings();
     FormatSettings() = TFormatSettings{u'\u066B', u'\u066C'};  // Arabic decimal and thousands

@@ -23,13 +23,8 @@
 namespace tessik {
 namespace {
 
-// Keys per precision. Under AddressSanitizer the run is slower several times
-// over; the smaller count still covers every rule many times.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKeysPerPrecision = 30000;
-#else
+// Keys per precision (a few seconds in all, also under the sanitizers).
 constexpr int kKeysPerPrecision = 100000;
-#endif
 
 // Calls the key handler directly with a real QKeyEvent: the same mapping as
 // Qt's delivery, but an error reaches the test without crossing Qt's frames.
