@@ -72,6 +72,10 @@ QFont WindowFont() {
     } else {
         font.setFamily(QStringLiteral("sans-serif"));
         font.setStyleHint(QFont::SansSerif);
+        // Tahoma is narrow and the captions were fitted to it: "Data count"
+        // ends 5 pixels before its edit. A face of normal width would run
+        // under the edit, so take the semi-condensed face where there is one.
+        font.setStretch(QFont::SemiCondensed);
     }
     font.setPointSize(8);
     return font;
@@ -173,6 +177,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     connect(btnGenerate, &QPushButton::clicked, this,
             [this] { RunHandler([this] { btnGenerateClick(btnGenerate); }); });
     connect(btnSort, &QPushButton::clicked, this, [this] { RunHandler([this] { btnSortClick(btnSort); }); });
+
+    // The memory guard's cost per value is measured now, before the window
+    // holds any list: an allocator that keeps freed cells would otherwise
+    // hand some back and hide part of the cost.
+    BytesPerListValue();
 
     FormCreate(this);
 }

@@ -1,6 +1,6 @@
 // Takes the picture of the window for the documentation: the program's own
 // start-up, then a click on Generate and one on Sort with the preset million,
-// then a grab of the whole X screen (run it under xvfb-run).
+// then a grab of the X screen where the window is (run it under xvfb-run).
 //   xvfb-run -a -s "-screen 0 1024x768x24" tessik_screenshot docs/screenshot.png
 #include <QGuiApplication>
 #include <QPushButton>
@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
             form.btnGenerate->click();
             form.btnSort->click();
             QTimer::singleShot(500, &form, [&] {
-                const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+                // The X screen's own pixels, cut to the window.
+                const QRect r = form.frameGeometry();
+                const QPixmap shot =
+                    QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
                 if (!shot.save(output)) {
                     std::fprintf(stderr, "cannot write %s\n", argv[1]);
                     exitCode = 1;

@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <list>
@@ -34,7 +36,6 @@ namespace {
 constexpr int kMillion = 1000000;
 constexpr uint32_t kRange = 10000000;
 constexpr uint32_t kSeed = 0x5EEDu;
-constexpr int kIterations = 5;
 
 TForm2* gForm = nullptr;
 
@@ -53,121 +54,116 @@ void SetUpWindow(int32_t count) {
     gForm->chbAscending->setChecked(true);
 }
 
-// Baseline of Generate: a sorted std::list<int32_t> of a million goes, a new
-// one is filled with the same values.
-void BM_StdListDestroyAndRefill(benchmark::State& state) {
+// The machine is shared, so each comparison is paired: every iteration times
+// the command and its baseline back to back, and the ratio is taken between
+// the fastest of each, the figure least disturbed by other load.
+struct TPair {
+    double best = 1e300, baseBest = 1e300;
+    void add(double t, double base) {
+        best = std::min(best, t);
+        baseBest = std::min(baseBest, base);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["best_ms"] = best * 1e3;
+        state.counters["base_best_ms"] = baseBest * 1e3;
+        state.counters["ratio"] = best / baseBest;
+    }
+};
+std::map<std::string, TPair> gPairs;
+
+// Generate of a million right after a Sort of the previous million (it
+// releases a sorted list, draws, lists), against a sorted std::list<int32_t>
+// of a million destroyed and a new one filled with the same values.
+void BM_GenerateAfterSort_vs_StdList(benchmark::State& state) {
+    SetUpWindow(kMillion);
     const std::vector<int32_t> values = Draw(kSeed, kMillion);
+    TPair& pair = gPairs["generate"];
     for (auto _ : state) {
+        Generator().setState(kSeed);
+        gForm->btnGenerate->click();
+        gForm->btnSort->click();
+        Generator().setState(kSeed);
+        const auto t0 = Clock::now();
+        gForm->btnGenerate->click();
+        const auto t1 = Clock::now();
+
         auto sorted = std::make_unique<std::list<int32_t>>(values.begin(), values.end());
         sorted->sort();
-        const auto t0 = Clock::now();
+        const auto b0 = Clock::now();
         sorted.reset();
         auto fresh = std::make_unique<std::list<int32_t>>();
         for (int32_t v : values) fresh->push_back(v);
         benchmark::DoNotOptimize(fresh->back());
-        const auto t1 = Clock::now();
+        const auto b1 = Clock::now();
+
+        pair.add(Seconds(t0, t1), Seconds(b0, b1));
         state.SetIterationTime(Seconds(t0, t1));
     }
+    pair.report(state);
 }
 
-// Generate of a million right after a Sort of the previous million: releases a
-// sorted list, draws, lists.
-void BM_GenerateAfterSort(benchmark::State& state) {
-    SetUpWindow(kMillion);
-    for (auto _ : state) {
-        Generator().setState(kSeed);
-        gForm->btnGenerate->click();
-        gForm->btnSort->click();
-        const auto t0 = Clock::now();
-        gForm->btnGenerate->click();
-        const auto t1 = Clock::now();
-        state.SetIterationTime(Seconds(t0, t1));
-    }
-}
-
-// A listing of 10001 lines (from a list of a million), alone and with the
-// view's layout and paint that follow it.
+// A listing of 10001 lines from a list of a million: the listing alone, and
+// with the layout and paint of the view that follow it.
 void BM_Listing10001(benchmark::State& state) {
     SetUpWindow(kMillion);
     Generator().setState(kSeed);
     gForm->btnGenerate->click();
+    TPair& pair = gPairs["listing"];
     for (auto _ : state) {
         const auto t0 = Clock::now();
         TForm2Access::ShowList(*gForm, *gForm->ListBox1);
         const auto t1 = Clock::now();
-        state.SetIterationTime(Seconds(t0, t1));
-    }
-}
-
-void BM_Listing10001WithLayoutAndPaint(benchmark::State& state) {
-    SetUpWindow(kMillion);
-    Generator().setState(kSeed);
-    gForm->btnGenerate->click();
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        TForm2Access::ShowList(*gForm, *gForm->ListBox1);
         gForm->ListBox1->doItemsLayout();
         gForm->ListBox1->viewport()->repaint();
-        const auto t1 = Clock::now();
+        const auto t2 = Clock::now();
+        pair.add(Seconds(t0, t1), Seconds(t0, t2));
         state.SetIterationTime(Seconds(t0, t1));
     }
+    state.counters["best_ms"] = pair.best * 1e3;
+    state.counters["with_paint_best_ms"] = pair.baseBest * 1e3;
 }
 
-// Baseline of the Sort click: the engine alone on the same values, in a list
-// built the way Generate builds it.
-void BM_EngineSort(benchmark::State& state) {
-    const std::vector<int32_t> values = Draw(kSeed, kMillion);
-    for (auto _ : state) {
-        TLinkedList<TInteger> list;
-        for (int32_t v : values) list.add(new TInteger(v));
-        const auto t0 = Clock::now();
-        {
-            TIntegerClassComparator comparator(true);
-            TLinkedListTessikSort<TInteger> engine;
-            engine.sort(&list, &comparator);
-            benchmark::DoNotOptimize(engine.movesCount);
-        }
-        const auto t1 = Clock::now();
-        state.SetIterationTime(Seconds(t0, t1));
-        for (auto* p = list.First(); p; p = p->Next()) delete p->Data();
-    }
-}
-
-void BM_SortClick(benchmark::State& state) {
+// The Sort click against the engine alone on the same values, in a list built
+// the way Generate builds it.
+void BM_SortClick_vs_Engine(benchmark::State& state) {
     SetUpWindow(kMillion);
+    const std::vector<int32_t> values = Draw(kSeed, kMillion);
+    TPair& pair = gPairs["sort"];
     for (auto _ : state) {
         Generator().setState(kSeed);
         gForm->btnGenerate->click();
         const auto t0 = Clock::now();
         gForm->btnSort->click();
         const auto t1 = Clock::now();
+        // Empty the window's list, so that both lists start from the same
+        // state of the allocator.
+        gForm->edtGenerateCount->setValue(0);
+        gForm->btnGenerate->click();
+        gForm->edtGenerateCount->setValue(kMillion);
+
+        double base = 0;
+        {
+            TLinkedList<TInteger> list;
+            for (int32_t v : values) list.add(new TInteger(v));
+            const auto b0 = Clock::now();
+            {
+                TIntegerClassComparator comparator(true);
+                TLinkedListTessikSort<TInteger> engine;
+                engine.sort(&list, &comparator);
+                benchmark::DoNotOptimize(engine.movesCount);
+            }
+            base = Seconds(b0, Clock::now());
+            for (auto* p = list.First(); p; p = p->Next()) delete p->Data();
+        }
+        pair.add(Seconds(t0, t1), base);
         state.SetIterationTime(Seconds(t0, t1));
     }
+    pair.report(state);
 }
 
-BENCHMARK(BM_StdListDestroyAndRefill)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GenerateAfterSort)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Listing10001)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Listing10001WithLayoutAndPaint)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineSort)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortClick)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-
-// Prints the runs as usual and keeps each one's mean time for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            ms[r.benchmark_name()] = r.real_accumulated_time * 1e3 / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double Get(const TRatioReporter& r, const char* name) {
-    for (const auto& [k, v] : r.ms)
-        if (k.rfind(name, 0) == 0) return v;
-    return -1;
-}
+BENCHMARK(BM_GenerateAfterSort_vs_StdList)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Listing10001)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortClick_vs_Engine)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -181,21 +177,23 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     gForm = &form;
 
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     gForm = nullptr;
 
-    const double base = Get(reporter, "BM_StdListDestroyAndRefill");
-    const double generate = Get(reporter, "BM_GenerateAfterSort");
-    const double listing = Get(reporter, "BM_Listing10001/");
-    const double listingPainted = Get(reporter, "BM_Listing10001WithLayoutAndPaint");
-    const double engine = Get(reporter, "BM_EngineSort");
-    const double click = Get(reporter, "BM_SortClick");
-    if (base > 0 && generate > 0)
-        std::printf("Generate after Sort / std::list destroy+refill: %.2f x (limit 1.5)\n", generate / base);
-    if (listing > 0) std::printf("Listing of 10001 lines: %.2f ms (limit 10)\n", listing);
-    if (listingPainted > 0) std::printf("  with the view's layout and paint: %.2f ms\n", listingPainted);
-    if (engine > 0 && click > 0)
-        std::printf("Sort click / engine sort on the same values: %.3f x (limit 1.1)\n", click / engine);
+    if (gPairs.count("generate")) {
+        const TPair& p = gPairs["generate"];
+        std::printf("Generate after Sort: %.1f ms, std::list destroy+refill: %.1f ms, ratio %.2f (limit 1.5)\n",
+                    p.best * 1e3, p.baseBest * 1e3, p.best / p.baseBest);
+    }
+    if (gPairs.count("listing")) {
+        const TPair& p = gPairs["listing"];
+        std::printf("Listing of 10001 lines: %.2f ms (limit 10); with layout and paint: %.2f ms\n",
+                    p.best * 1e3, p.baseBest * 1e3);
+    }
+    if (gPairs.count("sort")) {
+        const TPair& p = gPairs["sort"];
+        std::printf("Sort click: %.1f ms, engine sort: %.1f ms, ratio %.3f (limit 1.1)\n", p.best * 1e3,
+                    p.baseBest * 1e3, p.best / p.baseBest);
+    }
     return 0;
 }
