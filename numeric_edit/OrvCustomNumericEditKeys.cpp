@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include <string_view>
+#include <utility>
 
 #include "FormatSettings.h"
 #include "NumberFormat.h"
@@ -53,33 +54,31 @@ uint16_t VirtualKey(const QKeyEvent* e) {
         return static_cast<uint16_t>(k);  // '0'..'9'
     }
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<uint16_t>(112 + k - Qt::Key_F1);
-    switch (k) {
-        case Qt::Key_Backspace: return 8;
-        case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-        case Qt::Key_Return: case Qt::Key_Enter: return 13;
-        case Qt::Key_Shift: return 16;
-        case Qt::Key_Control: return 17;
-        case Qt::Key_Alt: return 18;
-        case Qt::Key_Escape: return 27;
-        case Qt::Key_Space: return 32;
-        case Qt::Key_PageUp: return 33;
-        case Qt::Key_PageDown: return 34;
-        case Qt::Key_End: return 35;
-        case Qt::Key_Home: return 36;
-        case Qt::Key_Left: return 37;
-        case Qt::Key_Up: return 38;
-        case Qt::Key_Right: return 39;
-        case Qt::Key_Down: return 40;
-        case Qt::Key_Insert: return 45;
-        case Qt::Key_Delete: return VK_DELETE;
-        default: return 0;
-    }
+    static constexpr std::pair<int, uint16_t> kCodes[] = {
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},
+        {Qt::Key_Backtab, 9},   {Qt::Key_Return, 13},
+        {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},
+        {Qt::Key_Control, 17},  {Qt::Key_Alt, 18},
+        {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},
+        {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34},
+        {Qt::Key_End, 35},      {Qt::Key_Home, 36},
+        {Qt::Key_Left, 37},     {Qt::Key_Up, 38},
+        {Qt::Key_Right, 39},    {Qt::Key_Down, 40},
+        {Qt::Key_Insert, 45},   {Qt::Key_Delete, VK_DELETE},
+    };
+    for (const auto& [qtKey, code] : kCodes)
+        if (qtKey == k) return code;
+    return 0;
 }
 
 bool IsCaretKey(int k) {
     switch (k) {
-        case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
-        case Qt::Key_Home: case Qt::Key_End:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
             return true;
         default:
             return false;
@@ -129,7 +128,8 @@ void TOrvCustomNumericEdit::keyPressEvent(QKeyEvent* e) {
     else if (k == Qt::Key_Escape)
         chars = QChar(kEscape);
     else if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
-        if (k >= Qt::Key_A && k <= Qt::Key_Z) chars = QChar(static_cast<char16_t>(k - Qt::Key_A + 1));
+        if (k >= Qt::Key_A && k <= Qt::Key_Z)
+            chars = QChar(static_cast<char16_t>(k - Qt::Key_A + 1));
         // Ctrl with any other key produces no character.
     } else if (!(mods & Qt::AltModifier) || (mods & Qt::ControlModifier))
         chars = e->text();
@@ -137,7 +137,8 @@ void TOrvCustomNumericEdit::keyPressEvent(QKeyEvent* e) {
 
     if (vk != 0) HandleKeyDown(vk, mods);
     if (chars.isEmpty()) {
-        e->ignore();  // nothing for the edit (F-keys, Alt+key, Shift+Insert): the parent may want it
+        // Nothing for the edit (F-keys, Alt+key, Shift+Insert): the parent may want it.
+        e->ignore();
         return;
     }
 

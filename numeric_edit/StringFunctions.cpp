@@ -5,7 +5,9 @@ namespace tessik {
 namespace {
 // The lengths are summed in int so that no intermediate wraps at 16 bits.
 QString left(const QString& s, int n) { return n <= 0 || s.size() < n ? QString() : s.left(n); }
-QString right(const QString& s, int n) { return n <= 0 ? QString() : n >= s.size() ? s : s.right(n); }
+QString right(const QString& s, int n) {
+    return n <= 0 ? QString() : n >= s.size() ? s : s.right(n);
+}
 }  // namespace
 
 QString LeftPart(const QString& s, int16_t n) { return left(s, n); }

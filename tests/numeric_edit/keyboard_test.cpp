@@ -104,7 +104,9 @@ public:
             QTest::keyClick(edit, key.at(0), mods);
     }
 
-    // The same key straight into the control's key handler.
+    // The same key straight into the control's key handler. An exception
+    // that crosses Qt's event delivery skips Qt's own clean-up (LeakSanitizer
+    // then reports a stale QPointer), so the error cases bypass the delivery.
     void PressDirect(const std::string& key) {
         const bool del = key == "Delete";
         QKeyEvent e(QEvent::KeyPress, del ? Qt::Key_Delete : Qt::Key_Backspace, Qt::NoModifier);
@@ -258,7 +260,11 @@ void RunRow(const Row& r) {
     // The value is the number shown (a minus zero is 0).
     EXPECT_EQ(f.edit->Value(), Number(after));
     EXPECT_EQ(f.edit->isModified(), after != before);
-    EXPECT_TRUE(f.keyPresses.empty() || (r.key == std::string("Ctrl+C") && f.keyPresses == std::vector<char16_t>{3}));
+    // The host hears only Ctrl+C of these keys.
+    if (r.key == std::string("Ctrl+C"))
+        EXPECT_EQ(f.keyPresses, std::vector<char16_t>{3});
+    else
+        EXPECT_TRUE(f.keyPresses.empty());
 }
 
 TEST_P(KeyTable, PointLocale) {
@@ -317,17 +323,13 @@ TEST_P(ConversionError, PropagatesWithTheStateIntact) {
     EXPECT_EQ(f.edit->text(), QString::fromLatin1(r.before).mid(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Precision0, ConversionError,
-                         testing::Values(FailingRow{"-5", 2, 0, "Backspace"},
-                                         FailingRow{"-5", 1, 0, "Delete"},
-                                         FailingRow{"-5", 1, 1, "Delete"},
-                                         FailingRow{"-5", 1, 1, "Backspace"},
-                                         FailingRow{"-7", 1, 0, "Delete"},
-                                         // All digits of a longer number selected: the
-                                         // same lone "-".
-                                         FailingRow{"-25", 1, 2, "Delete"},
-                                         FailingRow{"-25", 1, 2, "Backspace"}));
-
+INSTANTIATE_TEST_SUITE_P(
+    Precision0, ConversionError,
+    testing::Values(FailingRow{"-5", 2, 0, "Backspace"}, FailingRow{"-5", 1, 0, "Delete"},
+                    FailingRow{"-5", 1, 1, "Delete"}, FailingRow{"-5", 1, 1, "Backspace"},
+                    FailingRow{"-7", 1, 0, "Delete"},
+                    // All digits of a longer number selected: the same lone "-".
+                    FailingRow{"-25", 1, 2, "Delete"}, FailingRow{"-25", 1, 2, "Backspace"}));
 
 // ---- Escape and Return -----------------------------------------------------
 
@@ -400,8 +402,8 @@ TEST_F(EscapeReturn, TabStaysWithTheFocusChain) {
 // ---- the rest of the key mapping -------------------------------------------
 
 TEST(KeyMapping, ShiftAndCtrlDeleteActAsDeleteAndNeverCut) {
-    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ShiftModifier),
-                                             Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    for (const Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         KeyboardFixture f;
         ASSERT_TRUE(f.active);
         QGuiApplication::clipboard()->setText("untouched");
@@ -500,7 +502,7 @@ TEST(KeyMapping, ClipboardAndUndoKeysNeverEdit) {
     QGuiApplication::clipboard()->setText("99");
     f.edit->setSelection(0, 2);
     f.beeps = 0;
-    QTest::keyClick(f.edit, Qt::Key_Insert, Qt::ShiftModifier);  // paste on most platforms
+    QTest::keyClick(f.edit, Qt::Key_Insert, Qt::ShiftModifier);    // paste on most platforms
     QTest::keyClick(f.edit, Qt::Key_Insert, Qt::ControlModifier);  // copy on most platforms
     EXPECT_EQ(f.beeps, 0);
     for (const char* k : {"Ctrl+V", "Ctrl+X", "Ctrl+Z"}) f.Press(k);
@@ -561,14 +563,12 @@ TEST_P(EmptyText, KeysStartFromZero) {
     EXPECT_EQ(f.beeps, r.beep ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EmptyText,
-                         testing::Values(EmptyRow{"-", "-0.00", 1, false},
-                                         EmptyRow{"+", "", 0, true},
-                                         EmptyRow{"0", "0.00", 0, false},
-                                         EmptyRow{"5", "5.00", 1, false},
-                                         EmptyRow{".", "0.00", 2, false},
-                                         EmptyRow{"Backspace", "0.00", 0, true},
-                                         EmptyRow{"Delete", "", 0, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EmptyText,
+    testing::Values(EmptyRow{"-", "-0.00", 1, false}, EmptyRow{"+", "", 0, true},
+                    EmptyRow{"0", "0.00", 0, false}, EmptyRow{"5", "5.00", 1, false},
+                    EmptyRow{".", "0.00", 2, false}, EmptyRow{"Backspace", "0.00", 0, true},
+                    EmptyRow{"Delete", "", 0, true}));
 
 }  // namespace
 }  // namespace tessik

@@ -44,12 +44,18 @@ struct KeySpec {
 KeySpec Char(char c) {
     const QString text(QChar::fromLatin1(c));
     Qt::Key key = Qt::Key_unknown;
-    if (c >= '0' && c <= '9') key = static_cast<Qt::Key>(Qt::Key_0 + (c - '0'));
-    else if (c == '-') key = Qt::Key_Minus;
-    else if (c == '+') key = Qt::Key_Plus;
-    else if (c == '.') key = Qt::Key_Period;
-    else if (c == ',') key = Qt::Key_Comma;
-    else if (c == 'x') key = Qt::Key_X;
+    if (c >= '0' && c <= '9')
+        key = static_cast<Qt::Key>(Qt::Key_0 + (c - '0'));
+    else if (c == '-')
+        key = Qt::Key_Minus;
+    else if (c == '+')
+        key = Qt::Key_Plus;
+    else if (c == '.')
+        key = Qt::Key_Period;
+    else if (c == ',')
+        key = Qt::Key_Comma;
+    else if (c == 'x')
+        key = Qt::Key_X;
     return {key, Qt::NoModifier, text, "char"};
 }
 
@@ -88,13 +94,15 @@ protected:
     void TearDown() override { SetBeepHandler(previousBeep); }
 
     State Snapshot() const {
-        return {edit->text(), edit->Value(), edit->isModified(), edit->SelStart(), edit->SelLength()};
+        return {edit->text(), edit->Value(), edit->isModified(), edit->SelStart(),
+                edit->SelLength()};
     }
 
     // The text is the edit form of Value, or the minus zero the minus key
     // leaves on a zero.
     bool WellFormed() const {
-        const QString form = QString::fromStdU16String(FormatFixed(edit->Value(), edit->Precision(), false));
+        const QString form =
+            QString::fromStdU16String(FormatFixed(edit->Value(), edit->Precision(), false));
         if (edit->text() == form) return true;
         return edit->Value() == 0 && edit->text() == QLatin1Char('-') + form;
     }
@@ -133,10 +141,12 @@ TEST_P(RandomKeys, TextStaysTheEditFormOfValue) {
         } else if (r < 63) {
             k = {Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"), "Backspace"};
         } else if (r < 71) {
-            const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
+            const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier,
+                                                  Qt::ControlModifier};
             k = {Qt::Key_Delete, mods[pick(3)], QString(), "Delete"};
         } else if (r < 89) {
-            k = {caretKeys[pick(4)], pick(2) ? Qt::ShiftModifier : Qt::NoModifier, QString(), "caret"};
+            k = {caretKeys[pick(4)], pick(2) ? Qt::ShiftModifier : Qt::NoModifier, QString(),
+                 "caret"};
         } else if (r < 95) {
             // A selection as the mouse would make it, the whole text included.
             const int len = static_cast<int>(edit->text().size());
@@ -166,10 +176,10 @@ TEST_P(RandomKeys, TextStaysTheEditFormOfValue) {
             const State after = Snapshot();
             // Precision 0, and the key removes every digit after the sign:
             // the single digit, or a selection of all of them.
-            const bool allDigits = before.selLength == 0
-                                       ? before.text.size() == 2
-                                       : before.selStart == 1 &&
-                                             before.selStart + before.selLength == before.text.size();
+            const bool allDigits = before.selLength == 0 ? before.text.size() == 2
+                                                         : before.selStart == 1 &&
+                                                               before.selStart + before.selLength ==
+                                                                   before.text.size();
             const bool documented = precision == 0 && before.text.startsWith(u'-') && allDigits &&
                                     (k.key == Qt::Key_Delete || k.key == Qt::Key_Backspace);
             ASSERT_TRUE(documented) << "key " << i << " (" << k.name << ") on " << Describe(before);
