@@ -1,7 +1,13 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include "Application.h"
+#include "Exception.h"
 #include "IntegerType.h"
 #include "LinkedListNode.h"
 #include "MainForm.h"
@@ -54,6 +60,30 @@ TEST(MemoryGuardTest, AvailableMemoryComesFromTheSystemUnlessReplaced) {
     EXPECT_NO_THROW(CheckRoomForValues(1000));  // cannot tell: no refusal
     SetAvailableMemorySource({});
     EXPECT_TRUE(AvailableMemory().has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorBoxTest, ShowsTheMessageUnderTheApplicationsName) {
+    const Application::TErrorReporter saved = Application::SetErrorReporter({});
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // The box is modal: inspect and close it from inside its own loop.
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->accept();
+        }
+    });
+    Application::ShowError("Not enough memory");
+    Application::SetErrorReporter(saved);
+    EXPECT_EQ(title, "Tessik sort");
+    EXPECT_EQ(text, "Not enough memory");
+    EXPECT_EQ(icon, QMessageBox::Critical);
 }
 
 }  // namespace
