@@ -127,7 +127,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     };
     // Settings arrive after construction and in the order a stored form
     // assigns them, so each refresh happens as it would on loading.
-    auto edit = [&](const char* name, long double value, const QString& currency, int left, int top) {
+    auto edit = [&](const char* name, long double value, const QString& currency, int left,
+                    int top) {
         auto* e = new TZelExtEdit(Panel1);
         e->setPrecision(0);
         e->setValue(value);
@@ -176,7 +177,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
 
     connect(btnGenerate, &QPushButton::clicked, this,
             [this] { RunHandler([this] { btnGenerateClick(btnGenerate); }); });
-    connect(btnSort, &QPushButton::clicked, this, [this] { RunHandler([this] { btnSortClick(btnSort); }); });
+    connect(btnSort, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnSortClick(btnSort); }); });
 
     // The memory guard's cost per value is measured now, before the window
     // holds any list: an allocator that keeps freed cells would otherwise
@@ -188,7 +190,9 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
 
 TForm2::~TForm2() { ReleaseValues(); }
 
-void TForm2::FormCreate(QObject* /*Sender*/) { fLinkedList = std::make_unique<TLinkedList<TInteger>>(); }
+void TForm2::FormCreate(QObject* /*Sender*/) {
+    fLinkedList = std::make_unique<TLinkedList<TInteger>>();
+}
 
 void TForm2::ReleaseValues() {
     // The list does not own its values; the window does.

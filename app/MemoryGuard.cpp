@@ -22,7 +22,9 @@ uint64_t heapInUse() {
 
 // What glibc's allocator takes for one block: the request plus an 8-byte
 // header, rounded up to 16, at least 32.
-std::size_t mallocChunk(std::size_t n) { return std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15}); }
+std::size_t mallocChunk(std::size_t n) {
+    return std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15});
+}
 
 std::size_t measureBytesPerValue() {
     using Item = TLinkedListItem<TInteger>;
@@ -35,7 +37,8 @@ std::size_t measureBytesPerValue() {
         TLinkedList<TInteger> sample;
         for (int i = 0; i < kSample; ++i) sample.add(new TInteger(i));
         const uint64_t after = heapInUse();
-        if (after > before) measured = static_cast<std::size_t>((after - before + kSample - 1) / kSample);
+        if (after > before)
+            measured = static_cast<std::size_t>((after - before + kSample - 1) / kSample);
         for (Item* p = sample.First(); p; p = p->Next()) delete p->Data();
     }
     // An allocator that mallinfo2 does not see (a sanitizer's, for one)

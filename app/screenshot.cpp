@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
             QTimer::singleShot(500, &form, [&] {
                 // The X screen's own pixels, cut to the window.
                 const QRect r = form.frameGeometry();
-                const QPixmap shot =
-                    QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+                const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
+                    0, r.x(), r.y(), r.width(), r.height());
                 if (!shot.save(output)) {
                     std::fprintf(stderr, "cannot write %s\n", argv[1]);
                     exitCode = 1;

@@ -39,7 +39,9 @@ constexpr uint32_t kSeed = 0x5EEDu;
 
 TForm2* gForm = nullptr;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 std::vector<int32_t> Draw(uint32_t seed, int n) {
     TRandomGenerator g(seed);
@@ -161,7 +163,10 @@ void BM_SortClick_vs_Engine(benchmark::State& state) {
     pair.report(state);
 }
 
-BENCHMARK(BM_GenerateAfterSort_vs_StdList)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateAfterSort_vs_StdList)
+    ->UseManualTime()
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Listing10001)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortClick_vs_Engine)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
@@ -182,8 +187,10 @@ int main(int argc, char** argv) {
 
     if (gPairs.count("generate")) {
         const TPair& p = gPairs["generate"];
-        std::printf("Generate after Sort: %.1f ms, std::list destroy+refill: %.1f ms, ratio %.2f (limit 1.5)\n",
-                    p.best * 1e3, p.baseBest * 1e3, p.best / p.baseBest);
+        std::printf(
+            "Generate after Sort: %.1f ms, std::list destroy+refill: %.1f ms, ratio %.2f (limit "
+            "1.5)\n",
+            p.best * 1e3, p.baseBest * 1e3, p.best / p.baseBest);
     }
     if (gPairs.count("listing")) {
         const TPair& p = gPairs["listing"];
@@ -192,8 +199,8 @@ int main(int argc, char** argv) {
     }
     if (gPairs.count("sort")) {
         const TPair& p = gPairs["sort"];
-        std::printf("Sort click: %.1f ms, engine sort: %.1f ms, ratio %.3f (limit 1.1)\n", p.best * 1e3,
-                    p.baseBest * 1e3, p.best / p.baseBest);
+        std::printf("Sort click: %.1f ms, engine sort: %.1f ms, ratio %.3f (limit 1.1)\n",
+                    p.best * 1e3, p.baseBest * 1e3, p.best / p.baseBest);
     }
     return 0;
 }

@@ -223,7 +223,8 @@ TEST_F(MainFormTest, LayoutIsAsDesigned) {
 
 TEST_F(MainFormTest, ListBoxesHaveUniformLinesOf13Pixels) {
     generate(5);
-    for (const TListBox* box : {form->ListBox1, form->ListBox2}) EXPECT_TRUE(box->uniformItemSizes());
+    for (const TListBox* box : {form->ListBox1, form->ListBox2})
+        EXPECT_TRUE(box->uniformItemSizes());
     ASSERT_EQ(form->ListBox1->Count(), 5);
     EXPECT_EQ(form->ListBox1->visualRect(form->ListBox1->model()->index(1, 0)).height(), 13);
 }
@@ -292,7 +293,8 @@ TEST_F(MainFormTest, CountAndRangeGoThroughThe32BitConversion) {
             for (int32_t v : expected) EXPECT_EQ(v, 0);
         }
         if (c.rangeUsed == 0xFFFFFFFFu) {
-            EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](int32_t v) { return v < 0; }));
+            EXPECT_TRUE(
+                std::any_of(expected.begin(), expected.end(), [](int32_t v) { return v < 0; }));
         }
     }
     EXPECT_TRUE(errors.empty());
@@ -308,8 +310,9 @@ TEST_F(MainFormTest, SortMatchesTheEngineOnTheSameValuesBothWays) {
         const TSortRun expected = SortApart(values, ascending);
         sort(ascending);
         expectResults(expected);
-        EXPECT_TRUE(std::is_sorted(expected.sorted.begin(), expected.sorted.end(),
-                                   [&](int32_t a, int32_t b) { return ascending ? a < b : a > b; }));
+        EXPECT_TRUE(
+            std::is_sorted(expected.sorted.begin(), expected.sorted.end(),
+                           [&](int32_t a, int32_t b) { return ascending ? a < b : a > b; }));
         const long double ms = form->edtDuration->Value();
         EXPECT_GE(ms, 0);
         EXPECT_LT(ms, 60000);
@@ -363,8 +366,10 @@ TEST_F(MainFormTest, MemoryGuardRefusesACountThatCannotFit) {
     generate(1000000);
     ASSERT_EQ(errors.size(), 2);
     const uint64_t neededMB = (1000000 * perValue + 1024 * 1024 - 1) / (1024 * 1024);
-    EXPECT_EQ(errors[1], QString("Not enough memory to generate 1000000 values: about %1 MB needed, 1 MB available")
-                             .arg(neededMB));
+    EXPECT_EQ(
+        errors[1],
+        QString("Not enough memory to generate 1000000 values: about %1 MB needed, 1 MB available")
+            .arg(neededMB));
     // Emptied as by the first step, nothing drawn; the old listing stays.
     EXPECT_EQ(form->List().First(), nullptr);
     EXPECT_EQ(form->ListBox1->Items(), previous);
@@ -441,10 +446,10 @@ protected:
 
 TEST_F(MainFormKeysTest, TabWalksTheOrderTheControlsWerePlacedIn) {
     EXPECT_EQ(QApplication::focusWidget(), form->ListBox1);
-    const std::vector<QWidget*> order = {form->ListBox2,         form->btnSort,        form->btnGenerate,
-                                         form->edtGenerateCount, form->edtComparesCount, form->edtGenerateRange,
-                                         form->edtMovesCount,    form->chbAscending,   form->edtDuration,
-                                         form->edtDataCount,     form->ListBox1};
+    const std::vector<QWidget*> order = {
+        form->ListBox2,         form->btnSort,          form->btnGenerate,   form->edtGenerateCount,
+        form->edtComparesCount, form->edtGenerateRange, form->edtMovesCount, form->chbAscending,
+        form->edtDuration,      form->edtDataCount,     form->ListBox1};
     for (QWidget* expected : order) {
         press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();

@@ -47,7 +47,8 @@ TEST(MemoryGuardTest, BytesPerValueCoverBothObjects) {
 TEST(MemoryGuardTest, AvailableMemoryComesFromTheSystemUnlessReplaced) {
     const std::optional<uint64_t> real = AvailableMemory();
     ASSERT_TRUE(real.has_value());
-    const uint64_t physical = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    const uint64_t physical =
+        static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
     EXPECT_GT(*real, 0u);
     EXPECT_LE(*real, physical);
 
