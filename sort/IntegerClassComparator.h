@@ -19,14 +19,12 @@ public:
         ++count;
         const int32_t a = static_cast<TInteger*>(Value1)->Value();
         const int32_t b = static_cast<TInteger*>(Value2)->Value();
-        // Chosen with masks, not branches: in a merge of random data the
-        // outcome is a coin toss, and a mispredicted branch here would come on
-        // top of the caller's own. Compilers turn neither form of select into
-        // a conditional move reliably.
-        const int32_t less = -static_cast<int32_t>(a < b);
-        const int32_t greater = -static_cast<int32_t>(a > b);
-        Result = (fSmallerValue & less) | (fGreaterValue & greater) |
-                 (fEqualValue & ~(less | greater));
+        // Plain branches: a branch-free select measured slower here. The
+        // caller tests the same outcome right after, so the predictor sees
+        // the two as one decision.
+        if (a < b) Result = fSmallerValue;
+        else if (a > b) Result = fGreaterValue;
+        else Result = fEqualValue;
     }
 
 private:

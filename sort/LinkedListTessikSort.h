@@ -76,8 +76,10 @@ public:
 private:
     // Locals rather than fields in the loops below: after each virtual call
     // the compiler would otherwise have to reload every field it reads.
-    static int32_t compare(TComparator* c, Node* a, Node* b) {
-        c->Compare(a->Data(), b->Data());
+    // The element pointers are passed in, so that the loops can keep the one
+    // that does not change from step to step.
+    static int32_t compare(TComparator* c, T* a, T* b) {
+        c->Compare(a, b);
         return c->Result;
     }
 
@@ -117,18 +119,23 @@ private:
             r->Count = 1;
         } else {
             int32_t count = 2;
-            if (compare(cmp, n, succ) == -1) {
+            T* d = n->Data();
+            T* ds = succ->Data();
+            if (compare(cmp, d, ds) == -1) {
                 r->First = succ;
                 fList->moveToNext(n);
                 ++movesCount;
             } else {
                 r->First = n;
                 n = succ;
+                d = ds;
             }
             while ((succ = n->Next())) {
-                if (compare(cmp, n, succ) == -1) break;
+                ds = succ->Data();
+                if (compare(cmp, d, ds) == -1) break;
                 ++count;
                 n = succ;
+                d = ds;
             }
             r->Count = count;
             r->Last = n;
@@ -163,7 +170,9 @@ private:
         Node* n2start = nullptr;
         prefetch(n1->Next());
         prefetch(n2->Next());
-        int32_t verdict = compare(cmp, n1, n2);
+        T* d1 = n1->Data();
+        T* d2 = n2->Data();
+        int32_t verdict = compare(cmp, d1, d2);
         if (verdict == -1) a->First = n2;
         for (;;) {
             while (verdict != -1) {
@@ -175,7 +184,8 @@ private:
                 }
                 n1 = n1->Next();
                 prefetch(n1->Next());
-                verdict = compare(cmp, n1, n2);
+                d1 = n1->Data();
+                verdict = compare(cmp, d1, d2);
             }
             if (n2 == bLast) {
                 list->moveBefore(n1, n2, n2);
@@ -185,7 +195,8 @@ private:
             n2start = n2;
             n2 = n2->Next();
             prefetch(n2->Next());
-            while ((verdict = compare(cmp, n1, n2)) != 1) {
+            d2 = n2->Data();
+            while ((verdict = compare(cmp, d1, d2)) != 1) {
                 if (n2 == bLast) {
                     list->moveBefore(n1, n2start, n2);
                     ++movesCount;
@@ -193,6 +204,7 @@ private:
                 }
                 n2 = n2->Next();
                 prefetch(n2->Next());
+                d2 = n2->Data();
             }
             list->moveBefore(n1, n2start, n2->Prev());
             ++movesCount;
