@@ -52,6 +52,9 @@ TOrvCustomNumericEdit::TOrvCustomNumericEdit(QWidget* aOwner) : QLineEdit(aOwner
     fGroupIndex = 0;
     // The alignment is fixed when the control is made and never changes.
     setAlignment(ToQtAlignment(fAlign));
+    // Text reaches the control only through its key rules; an input method
+    // would let the base edit insert composed text around them.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
     RefreshText();
 }
 
