@@ -2,11 +2,9 @@
 
 #include <QFocusEvent>
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
-#include "FormatSettings.h"
 #include "NumberFormat.h"
 #include "NumericEditGroup.h"
 
@@ -15,18 +13,6 @@ namespace tessik {
 namespace {
 
 QString ToQString(const std::u16string& s) { return QString::fromStdU16String(s); }
-
-// x in plain fixed notation with two decimals, for the message of a refused
-// Value write: no grouping and no switch to the general form, whatever x is.
-QString FixedTwoDecimals(long double x) {
-    if (std::isinf(x)) return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (std::isnan(x)) return QStringLiteral("NAN");
-    char buf[5000];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
-    QString s = QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf));
-    s.replace(u'.', QChar(FormatSettings().DecimalSeparator));
-    return s;
-}
 
 Qt::Alignment ToQtAlignment(TOrvCustomNumericEdit::TAlignment a) {
     switch (a) {
@@ -87,7 +73,7 @@ void TOrvCustomNumericEdit::setValue(long double x) {
     } catch (const std::exception&) {
         fValue = 0;
         throw ZelExtEditError(
-            (QLatin1Char('"') + FixedTwoDecimals(x) + QStringLiteral("\" is not valid for Value")).toStdString());
+            (QLatin1Char('"') + ToQString(FormatFixedForMessage(x)) + QStringLiteral("\" is not valid for Value")).toStdString());
     }
     fValue = x;
     Update();
