@@ -6,6 +6,13 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__linux__) && __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#define TESSIK_ARENA_MMAP 1
+#else
+#define TESSIK_ARENA_MMAP 0
+#endif
+
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
 #define TESSIK_HAVE_SINGLE_THREADED 1
@@ -34,7 +41,7 @@ public:
     static constexpr size_t kGranule = 8;
     static constexpr size_t kClasses = 8;  // cells of 8 .. 64 bytes
     static constexpr size_t kMaxSize = kGranule * kClasses;
-    static constexpr size_t kChunkBytes = size_t{1} << 20;
+    static constexpr size_t kChunkBytes = size_t{2} << 20;
     static constexpr size_t kAlign = 64;  // cells never straddle more lines than needed
 
     constexpr TArena() = default;
@@ -118,22 +125,47 @@ private:
         if (fCurrent && fCurrent->next) {
             fCurrent = fCurrent->next;
         } else {
-            void* raw = std::malloc(sizeof(Chunk) + kAlign + kChunkBytes);
-            if (!raw) {
+            Chunk* ch = newChunk();
+            if (!ch) {
                 --fLive;
                 throw std::bad_alloc();
             }
-            Chunk* ch = static_cast<Chunk*>(raw);
-            const auto base = reinterpret_cast<uintptr_t>(ch + 1);
-            ch->begin = reinterpret_cast<char*>((base + kAlign - 1) & ~uintptr_t{kAlign - 1});
-            ch->end = ch->begin + kChunkBytes;
-            ch->next = nullptr;
             if (fCurrent) fCurrent->next = ch;
             else fFirst = ch;
             fCurrent = ch;
         }
         fCur = fCurrent->begin;
         fEnd = fCurrent->end;
+    }
+
+    // A chunk is one 2 MiB block, aligned so that the kernel can back it with
+    // a single huge page: a million nodes then need 16 TLB entries instead of
+    // 8192, which matters to a sort that hops between them at random. The
+    // chunk's own record sits in its first bytes.
+    static Chunk* newChunk() {
+        char* block = nullptr;
+#if TESSIK_ARENA_MMAP
+        const size_t span = 2 * kChunkBytes;
+        void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return nullptr;
+        const auto addr = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (addr + kChunkBytes - 1) & ~uintptr_t{kChunkBytes - 1};
+        if (aligned > addr) munmap(raw, aligned - addr);
+        if (aligned + kChunkBytes < addr + span)
+            munmap(reinterpret_cast<void*>(aligned + kChunkBytes), addr + span - aligned - kChunkBytes);
+        block = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+        madvise(block, kChunkBytes, MADV_HUGEPAGE);
+#endif
+#else
+        block = static_cast<char*>(std::malloc(kChunkBytes));
+        if (!block) return nullptr;
+#endif
+        Chunk* ch = reinterpret_cast<Chunk*>(block);
+        ch->next = nullptr;
+        ch->begin = block + kAlign;
+        ch->end = block + kChunkBytes;
+        return ch;
     }
 
     void rewind() {
