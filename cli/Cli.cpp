@@ -1,7 +1,10 @@
 #include "Cli.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <utility>
 
 #include "Generator.h"
 #include "IntegerClassComparator.h"
@@ -111,19 +115,20 @@ struct OptionReader {
     }
 };
 
-// The values of one run, owned here: the list owns its nodes but not the
-// boxed integers.
+// The values of one run. Each node owns its value, so that emptying the list
+// frees both in one walk: after a sort that walk hops all over memory, and a
+// second one for the values would cost as much again.
 class IntegerList {
 public:
     IntegerList() = default;
     IntegerList(const IntegerList&) = delete;
     IntegerList& operator=(const IntegerList&) = delete;
-    ~IntegerList() { clear(); }
 
-    void clear() {
-        for (auto* p = list.First(); p; p = p->Next()) delete p->Data();
-        list.FreeAll();
+    void add(int32_t v) {
+        list.add(new TInteger(v));
+        list.Last()->setOwnsData(true);
     }
+    void clear() { list.FreeAll(); }
 
     TLinkedList<TInteger> list;
 };
@@ -148,6 +153,35 @@ SortResult sortWithEngine(TLinkedList<TInteger>& list, bool descending) {
     r.dataCount = engine.getDataCount();
     r.milliseconds = std::chrono::duration<double, std::milli>(t1 - t0).count();
     return r;
+}
+
+// Calls f with each integer of text, in order.
+template <class F>
+void forEachInteger(std::string_view text, std::string_view source, F&& f) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        while (p != end && isSpace(*p)) ++p;
+        if (p == end) return;
+        const char* const tok = p;
+        while (p != end && !isSpace(*p)) ++p;
+        // from_chars takes no '+'; a sign must still be followed by a digit.
+        const char* first = tok;
+        if (*first == '+' && p - first > 1 && first[1] >= '0' && first[1] <= '9') ++first;
+        int32_t v;
+        const auto [ptr, ec] = std::from_chars(first, p, v);
+        if (ec == std::errc() && ptr == p) {
+            f(v);
+            continue;
+        }
+        // Lines are only counted on the way out, keeping the good path lean.
+        const auto line = 1 + std::count(text.data(), tok, '\n');
+        const bool range = ec == std::errc::result_out_of_range && ptr == p;
+        throw CliError("tessik: " + std::string(source) + ":" + std::to_string(line) + ": " +
+                       (range ? "value outside the 32-bit range: '"
+                              : "not a 32-bit integer: '") +
+                       shownToken(std::string_view(tok, static_cast<size_t>(p - tok))) + "'");
+    }
 }
 
 // Buffered writer for a large output: a few big fwrite calls.
@@ -210,15 +244,12 @@ int runSort(const std::vector<std::string_view>& args, const Io& io) {
     }
     const bool fromStdin = opt.file.empty() || opt.file == "-";
     const std::string source = fromStdin ? "<stdin>" : opt.file;
-    std::vector<int32_t> values;
-    {
-        const std::string text = fromStdin ? readAll(io.in, source) : readFile(opt.file);
-        values = parseIntegers(text, source);
-    }
-
     IntegerList owned;
-    for (int32_t v : values) owned.list.add(new TInteger(v));
-    values = {};
+    {
+        const InputText input =
+            fromStdin ? InputText::fromStream(io.in, source) : InputText::fromFile(opt.file);
+        forEachInteger(input.text(), source, [&](int32_t v) { owned.add(v); });
+    }
     const SortResult r = sortWithEngine(owned.list, opt.descending);
 
     Writer out(io.out);
@@ -305,10 +336,9 @@ int runBench(const std::vector<std::string_view>& args, const Io& io) {
         // Values are boxed straight into the list, as the window does.
         if (opt.engineOnly) {
             TRandomGenerator gen(opt.seed);
-            for (int32_t i = 0; i < opt.count; ++i)
-                owned.list.add(new TInteger(gen.draw(opt.range)));
+            for (int32_t i = 0; i < opt.count; ++i) owned.add(gen.draw(opt.range));
         } else {
-            for (int32_t v : values) owned.list.add(new TInteger(v));
+            for (int32_t v : values) owned.add(v);
         }
         const SortResult r = sortWithEngine(owned.list, opt.descending);
         if (!inOrder(owned.list, opt.descending, opt.count)) {
@@ -413,65 +443,91 @@ BenchOptions parseBenchOptions(const std::vector<std::string_view>& args) {
     return opt;
 }
 
-std::string readAll(std::FILE* f, std::string_view source) {
-    std::string data;
-    struct stat st {};
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        data.reserve(static_cast<size_t>(st.st_size) + 1);
-    constexpr size_t kChunk = 1 << 20;
-    for (;;) {
-        const size_t old = data.size();
-        data.resize(old + kChunk);
-        const size_t n = std::fread(data.data() + old, 1, kChunk, f);
-        data.resize(old + n);
-        if (n < kChunk) {
-            if (std::ferror(f))
-                throw CliError("tessik: cannot read '" + std::string(source) +
-                               "': " + std::strerror(errno));
-            return data;
-        }
-    }
+namespace {
+
+[[noreturn]] void cannotRead(std::string_view source, int err) {
+    throw CliError("tessik: cannot read '" + std::string(source) + "': " + std::strerror(err));
 }
 
-std::string readFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw CliError("tessik: cannot read '" + path + "': " + std::strerror(errno));
+}  // namespace
+
+InputText::InputText(InputText&& o) noexcept
+    : fData(std::exchange(o.fData, nullptr)),
+      fSize(std::exchange(o.fSize, 0)),
+      fMapped(o.fMapped) {}
+
+InputText::~InputText() {
+    if (fMapped) munmap(fData, fSize);
+    else std::free(fData);
+}
+
+InputText InputText::fromFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) cannotRead(path, errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int e = errno;
+        close(fd);
+        cannotRead(path, e);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
+        cannotRead(path, EISDIR);
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Mapped with the pages read in up front: no copy and few faults.
+        void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
+                       MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            close(fd);
+            InputText in;
+            in.fData = static_cast<char*>(p);
+            in.fSize = static_cast<size_t>(st.st_size);
+            in.fMapped = true;
+            return in;
+        }
+    }
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        const int e = errno;
+        close(fd);
+        cannotRead(path, e);
+    }
     try {
-        std::string data = readAll(f, path);
+        InputText in = fromStream(f, path);
         std::fclose(f);
-        return data;
+        return in;
     } catch (...) {
         std::fclose(f);
         throw;
     }
 }
 
+InputText InputText::fromStream(std::FILE* f, std::string_view source) {
+    // Grown with realloc, which moves large blocks by remapping, and never
+    // zero-filled.
+    InputText in;
+    size_t capacity = 0;
+    for (;;) {
+        if (in.fSize == capacity) {
+            capacity = capacity ? capacity * 2 : size_t{1} << 20;
+            char* grown = static_cast<char*>(std::realloc(in.fData, capacity));
+            if (!grown) throw std::bad_alloc();
+            in.fData = grown;
+        }
+        const size_t n = std::fread(in.fData + in.fSize, 1, capacity - in.fSize, f);
+        in.fSize += n;
+        if (n == 0) {
+            if (std::ferror(f)) cannotRead(source, errno);
+            return in;
+        }
+    }
+}
+
 std::vector<int32_t> parseIntegers(std::string_view text, std::string_view source) {
     std::vector<int32_t> values;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    for (;;) {
-        while (p != end && isSpace(*p)) ++p;
-        if (p == end) return values;
-        const char* const tok = p;
-        while (p != end && !isSpace(*p)) ++p;
-        // from_chars takes no '+'; a sign must still be followed by a digit.
-        const char* first = tok;
-        if (*first == '+' && p - first > 1 && first[1] >= '0' && first[1] <= '9') ++first;
-        int32_t v;
-        const auto [ptr, ec] = std::from_chars(first, p, v);
-        if (ec == std::errc() && ptr == p) {
-            values.push_back(v);
-            continue;
-        }
-        // Lines are only counted on the way out, keeping the good path lean.
-        const auto line = 1 + std::count(text.data(), tok, '\n');
-        const bool range = ec == std::errc::result_out_of_range && ptr == p;
-        throw CliError("tessik: " + std::string(source) + ":" + std::to_string(line) + ": " +
-                       (range ? "value outside the 32-bit range: '"
-                              : "not a 32-bit integer: '") +
-                       shownToken(std::string_view(tok, static_cast<size_t>(p - tok))) + "'");
-    }
+    forEachInteger(text, source, [&](int32_t v) { values.push_back(v); });
+    return values;
 }
 
 int run(const std::vector<std::string_view>& args, const Io& io) {

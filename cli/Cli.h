@@ -39,9 +39,28 @@ struct BenchOptions {
 SortOptions parseSortOptions(const std::vector<std::string_view>& args);
 BenchOptions parseBenchOptions(const std::vector<std::string_view>& args);
 
-// Reads a whole stream or file in bulk. `source` names it in error messages.
-std::string readAll(std::FILE* f, std::string_view source);
-std::string readFile(const std::string& path);
+// The whole input in one piece: a read-only mapping of a regular file, or a
+// buffer filled from a stream in large reads.
+class InputText {
+public:
+    // `source` names the input in error messages; an unreadable input raises
+    // a CliError naming it.
+    static InputText fromFile(const std::string& path);
+    static InputText fromStream(std::FILE* f, std::string_view source);
+
+    InputText(InputText&& o) noexcept;
+    InputText& operator=(InputText&&) = delete;
+    InputText(const InputText&) = delete;
+    ~InputText();
+
+    std::string_view text() const { return {fData, fSize}; }
+
+private:
+    InputText() = default;
+    char* fData = nullptr;
+    size_t fSize = 0;
+    bool fMapped = false;
+};
 
 // Parses 32-bit signed integers separated by white space. A bad token raises a
 // CliError naming the source, the line (from 1) and the token.
