@@ -252,8 +252,13 @@ int runSort(const std::vector<std::string_view>& args, const Io& io) {
     }
     const SortResult r = sortWithEngine(owned.list, opt.descending);
 
+    // Written and freed in the same walk: a sorted list is a random walk
+    // through memory, and each extra walk of ten million nodes costs seconds.
     Writer out(io.out);
-    for (auto* p = owned.list.First(); p; p = p->Next()) out.putLine(p->Data()->Value());
+    while (TLinkedListItem<TInteger>* p = owned.list.extractFirst()) {
+        out.putLine(p->Data()->Value());
+        delete p;  // and its value, which it owns
+    }
     const bool written = out.finish();
 
     if (opt.stats) {
