@@ -116,8 +116,9 @@ struct OptionReader {
 };
 
 // The values of one run. Each node owns its value, so that emptying the list
-// frees both in one walk: after a sort that walk hops all over memory, and a
-// second one for the values would cost as much again.
+// frees both in one walk (the list's destructor, or extractFirst and delete):
+// after a sort that walk hops all over memory, and a second one for the
+// values would cost as much again.
 class IntegerList {
 public:
     IntegerList() = default;
@@ -128,8 +129,6 @@ public:
         list.add(new TInteger(v));
         list.Last()->setOwnsData(true);
     }
-    void clear() { list.FreeAll(); }
-
     TLinkedList<TInteger> list;
 };
 
@@ -304,16 +303,20 @@ double timeMs(F&& f) {
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
-// The result of a sort must be in order; the counts are only worth printing then.
-bool inOrder(const TLinkedList<TInteger>& list, bool descending, int32_t expectedCount) {
+// Empties the sorted list, checking on the way that it was in order and
+// complete: the counts are only worth printing then. One walk does both.
+bool drainInOrder(TLinkedList<TInteger>& list, bool descending, int32_t expectedCount) {
     int32_t n = 0;
-    for (auto* p = list.First(); p; p = p->Next(), ++n) {
-        auto* q = p->Next();
-        if (q && (descending ? p->Data()->Value() < q->Data()->Value()
-                             : p->Data()->Value() > q->Data()->Value()))
-            return false;
+    bool ordered = true;
+    while (TLinkedListItem<TInteger>* p = list.extractFirst()) {
+        if (const auto* q = list.First())
+            if (descending ? p->Data()->Value() < q->Data()->Value()
+                           : p->Data()->Value() > q->Data()->Value())
+                ordered = false;
+        delete p;  // and its value
+        ++n;
     }
-    return n == expectedCount;
+    return ordered && n == expectedCount;
 }
 
 int runBench(const std::vector<std::string_view>& args, const Io& io) {
@@ -346,14 +349,13 @@ int runBench(const std::vector<std::string_view>& args, const Io& io) {
             for (int32_t v : values) owned.add(v);
         }
         const SortResult r = sortWithEngine(owned.list, opt.descending);
-        if (!inOrder(owned.list, opt.descending, opt.count)) {
+        if (!drainInOrder(owned.list, opt.descending, opt.count)) {
             std::fputs("tessik bench: internal error: the engine's result is not in order\n",
                        io.err);
             return 1;
         }
         if (k == 0) first = r;
         engineMs.push_back(r.milliseconds);
-        owned.clear();
         releaseFreedMemory();
 
         if (!opt.engineOnly) {
