@@ -9,11 +9,8 @@
 
 #include <cstdio>
 
-#include "Application.h"
-#include "FormatSettings.h"
 #include "MainForm.h"
-#include "NumericEditGroup.h"
-#include "Randomize.h"
+#include "Program.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -21,15 +18,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
+    bool saved = true;
 
-    tessik::SeedGenerator();
-    int exitCode = 0;
-    {
-        tessik::Application app(argc, argv);
-        tessik::LoadFormatSettingsFromLocale();
-        tessik::TForm2 form;
-        form.show();
-
+    const int exitCode = tessik::RunProgram(argc, argv, [&](tessik::TForm2& form) {
         QTimer::singleShot(500, &form, [&] {
             form.btnGenerate->click();
             form.btnSort->click();
@@ -40,13 +31,11 @@ int main(int argc, char** argv) {
                     0, r.x(), r.y(), r.width(), r.height());
                 if (!shot.save(output)) {
                     std::fprintf(stderr, "cannot write %s\n", argv[1]);
-                    exitCode = 1;
+                    saved = false;
                 }
                 form.close();
             });
         });
-        app.exec();
-        tessik::ReleaseGroupRegistry();
-    }
-    return exitCode;
+    });
+    return saved ? exitCode : 1;
 }

@@ -1,0 +1,32 @@
+#include "Program.h"
+
+#include "Application.h"
+#include "FormatSettings.h"
+#include "MainForm.h"
+#include "NumericEditGroup.h"
+#include "Randomize.h"
+
+namespace tessik {
+
+int RunProgram(int argc, char** argv, const std::function<void(TForm2&)>& onShown) {
+    // Modules' start-up: the generator is seeded once for the whole run; the
+    // edit-group registry reference starts empty (it is made on first use).
+    SeedGenerator();
+
+    int exitCode = 0;
+    {
+        Application app(argc, argv);
+        LoadFormatSettingsFromLocale();
+
+        TForm2 form;
+        form.show();
+        if (onShown) onShown(form);
+        exitCode = app.exec();
+
+        // Modules' shut-down, before the window and the application go.
+        ReleaseGroupRegistry();
+    }
+    return exitCode;
+}
+
+}  // namespace tessik
