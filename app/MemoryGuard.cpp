@@ -15,9 +15,11 @@ namespace tessik {
 
 namespace {
 
+// The heap as malloc sees it, plus the sorting core's own arena, which takes
+// its memory from the system directly.
 uint64_t heapInUse() {
     const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
+    return mi.uordblks + mi.hblkhd + detail::gArena.bytesInUse();
 }
 
 // What glibc's allocator takes for one block: the request plus an 8-byte
@@ -84,7 +86,11 @@ void CheckRoomForValues(int32_t count) {
     if (count <= 0) return;
     const std::optional<uint64_t> available = AvailableMemory();
     if (!available) return;  // cannot tell: let the allocation decide
-    const uint64_t needed = static_cast<uint64_t>(count) * BytesPerListValue();
+    // What the core's arena already holds for reuse (the list just released,
+    // for one) is not needed again from the system.
+    const uint64_t cost = static_cast<uint64_t>(count) * BytesPerListValue();
+    const uint64_t spare = detail::gArena.spareBytes();
+    const uint64_t needed = cost > spare ? cost - spare : 0;
     if (needed <= *available) return;
     constexpr uint64_t MB = 1024 * 1024;
     throw Exception("Not enough memory to generate " + std::to_string(count) + " values: about " +

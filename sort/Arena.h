@@ -49,16 +49,19 @@ public:
     void* allocate(size_t n) {
         if (n > kMaxSize) return ::operator new(n);
         const size_t c = classOf(n);
+        const size_t bytes = (c + 1) * kGranule;
         Guard g(*this);
-        ++fLive;
+        void* p;
         if (FreeCell* f = fFree[c]) {
             fFree[c] = f->next;
-            return f;
+            p = f;
+        } else {
+            if (static_cast<size_t>(fEnd - fCur) < bytes) nextChunk();
+            p = fCur;
+            fCur += bytes;
         }
-        const size_t bytes = (c + 1) * kGranule;
-        if (static_cast<size_t>(fEnd - fCur) < bytes) nextChunk();
-        void* p = fCur;
-        fCur += bytes;
+        ++fLive;
+        fInUse += bytes;
         return p;
     }
 
@@ -69,18 +72,24 @@ public:
             return;
         }
         Guard g(*this);
+        const size_t c = classOf(n);
+        fInUse -= (c + 1) * kGranule;
         if (--fLive == 0) {
             rewind();
             return;
         }
         FreeCell* f = static_cast<FreeCell*>(p);
-        const size_t c = classOf(n);
         f->next = fFree[c];
         fFree[c] = f;
     }
 
     // Objects currently allocated (for tests and diagnostics).
     size_t live() const { return fLive; }
+    // Bytes of the cells currently allocated.
+    size_t bytesInUse() const { return fInUse; }
+    // Bytes the arena holds from the system but has not handed out: what new
+    // objects can take before the arena needs more memory.
+    size_t spareBytes() const { return fReserved - fInUse; }
 
 private:
     struct FreeCell {
@@ -126,10 +135,8 @@ private:
             fCurrent = fCurrent->next;
         } else {
             Chunk* ch = newChunk();
-            if (!ch) {
-                --fLive;
-                throw std::bad_alloc();
-            }
+            if (!ch) throw std::bad_alloc();
+            fReserved += static_cast<size_t>(ch->end - ch->begin);
             if (fCurrent) fCurrent->next = ch;
             else fFirst = ch;
             fCurrent = ch;
@@ -181,6 +188,8 @@ private:
     Chunk* fFirst = nullptr;
     Chunk* fCurrent = nullptr;
     size_t fLive = 0;
+    size_t fInUse = 0;
+    size_t fReserved = 0;
     std::atomic<bool> fLock{false};
 };
 

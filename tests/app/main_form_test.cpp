@@ -350,22 +350,29 @@ TEST_F(MainFormTest, TwoGeneratesContinueOneSequence) {
 TEST_F(MainFormTest, MemoryGuardRefusesACountThatCannotFit) {
     const uint64_t perValue = BytesPerListValue();
 
-    // Exactly enough passes; one byte less does not.
-    SetAvailableMemorySource([&] { return std::optional<uint64_t>(1000 * perValue); });
-    generate(1000);
-    EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(listValues().size(), 1000u);
-
-    SetAvailableMemorySource([&] { return std::optional<uint64_t>(1000 * perValue - 1); });
-    generate(1000);
+    // Exactly enough passes; one byte less does not. What the core's arena
+    // already holds once the list is released counts as available.
+    constexpr uint64_t kCount = 200000;
+    generate(0);
+    const uint64_t spare = detail::gArena.spareBytes();
+    ASSERT_LT(spare, kCount * perValue);
+    SetAvailableMemorySource([&] { return std::optional<uint64_t>(kCount * perValue - spare - 1); });
+    generate(kCount);
     ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(form->List().First(), nullptr);
+
+    SetAvailableMemorySource([&] { return std::optional<uint64_t>(kCount * perValue - spare); });
+    generate(kCount);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(listValues().size(), kCount);
 
     SetAvailableMemorySource([] { return std::optional<uint64_t>(1024 * 1024); });
     generate(100);
     const QStringList previous = form->ListBox1->Items();
     generate(1000000);
     ASSERT_EQ(errors.size(), 2);
-    const uint64_t neededMB = (1000000 * perValue + 1024 * 1024 - 1) / (1024 * 1024);
+    const uint64_t neededMB =
+        (1000000 * perValue - detail::gArena.spareBytes() + 1024 * 1024 - 1) / (1024 * 1024);
     EXPECT_EQ(
         errors[1],
         QString("Not enough memory to generate 1000000 values: about %1 MB needed, 1 MB available")

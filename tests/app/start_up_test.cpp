@@ -54,11 +54,14 @@ TEST(MemoryGuardTest, AvailableMemoryComesFromTheSystemUnlessReplaced) {
 
     SetAvailableMemorySource([] { return std::optional<uint64_t>(12345); });
     EXPECT_EQ(AvailableMemory(), 12345u);
-    EXPECT_THROW(CheckRoomForValues(1000), Exception);
+    // Past what the core's arena already holds for reuse.
+    const auto beyondSpare =
+        static_cast<int32_t>(detail::gArena.spareBytes() / BytesPerListValue() + 1000);
+    EXPECT_THROW(CheckRoomForValues(beyondSpare), Exception);
     EXPECT_NO_THROW(CheckRoomForValues(0));
     EXPECT_NO_THROW(CheckRoomForValues(-1));
     SetAvailableMemorySource([] { return std::optional<uint64_t>(); });
-    EXPECT_NO_THROW(CheckRoomForValues(1000));  // cannot tell: no refusal
+    EXPECT_NO_THROW(CheckRoomForValues(beyondSpare));  // cannot tell: no refusal
     SetAvailableMemorySource({});
     EXPECT_TRUE(AvailableMemory().has_value());
 }
