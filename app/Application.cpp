@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "Platform.h"
+
 namespace tessik {
 
 namespace {
@@ -18,7 +20,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The error box takes its title from here. Only the name is set: a display
     // name would be appended to the window's caption on X11.
     setApplicationName(QStringLiteral("Tessik sort"));
+    // Controls report errors from the event handlers Qt calls through here.
+    SetExceptionReporter(&Application::ShowCurrentException);
 }
+
+Application::~Application() { SetExceptionReporter({}); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

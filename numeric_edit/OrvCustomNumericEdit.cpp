@@ -7,6 +7,7 @@
 
 #include "NumberFormat.h"
 #include "NumericEditGroup.h"
+#include "Platform.h"
 
 namespace tessik {
 
@@ -168,7 +169,11 @@ void TOrvCustomNumericEdit::focusInEvent(QFocusEvent* e) {
     // Already in edit mode: the focus comes back after a popup or after the
     // window was inactive, which is no new enter.
     if (fEditMode) return;
-    DoEnter();
+    try {
+        DoEnter();
+    } catch (...) {
+        HandleException();
+    }
 }
 
 void TOrvCustomNumericEdit::focusOutEvent(QFocusEvent* e) {
@@ -177,7 +182,11 @@ void TOrvCustomNumericEdit::focusOutEvent(QFocusEvent* e) {
     // focus widget: a pause, not an exit.
     const Qt::FocusReason reason = e->reason();
     if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return;
-    DoExit();
+    try {
+        DoExit();
+    } catch (...) {
+        HandleException();
+    }
 }
 
 bool TOrvCustomNumericEdit::event(QEvent* e) {
@@ -187,7 +196,11 @@ bool TOrvCustomNumericEdit::event(QEvent* e) {
     // pause is over and this edit has been left.
     if (e->type() == QEvent::WindowActivate && fEditMode && window()->focusWidget() != this) {
         const bool handled = QLineEdit::event(e);
-        DoExit();
+        try {
+            DoExit();
+        } catch (...) {
+            HandleException();
+        }
         return handled;
     }
     return QLineEdit::event(e);

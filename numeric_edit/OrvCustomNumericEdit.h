@@ -96,8 +96,9 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;  // ends a pause when the focus moved meanwhile
-    void keyPressEvent(QKeyEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;  // errors go to HandleException
 
+    void DispatchKey(QKeyEvent* e);
     void DoEnter();  // the enter notification
     void DoExit();   // the exit notification
 

@@ -96,6 +96,14 @@ bool IsCaretKey(int k) {
 // it has one, and then to HandleKeyPress, as a Windows edit sees WM_KEYDOWN
 // then WM_CHAR.
 void TOrvCustomNumericEdit::keyPressEvent(QKeyEvent* e) {
+    try {
+        DispatchKey(e);
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TOrvCustomNumericEdit::DispatchKey(QKeyEvent* e) {
     const int k = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
 

@@ -34,6 +34,22 @@ void MessageBeep(unsigned type) {
     else if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 
+namespace {
+TExceptionReporter& exceptionReporter() {
+    static TExceptionReporter reporter;
+    return reporter;
+}
+}  // namespace
+
+void HandleException() {
+    if (const TExceptionReporter& r = exceptionReporter()) r();
+    else throw;
+}
+
+TExceptionReporter SetExceptionReporter(TExceptionReporter reporter) {
+    return std::exchange(exceptionReporter(), std::move(reporter));
+}
+
 TBeepHandler SetBeepHandler(TBeepHandler handler) {
     return std::exchange(beepHandler(), std::move(handler));
 }

@@ -21,4 +21,12 @@ TBeepHandler SetBeepHandler(TBeepHandler handler);
 
 constexpr unsigned MB_OK = 0;
 
+// Reports the exception being handled (call only from a catch block) through
+// the application's error reporting. Event handlers that Qt calls use it, so
+// that no exception unwinds through Qt's frames. Without a reporter set, the
+// exception is thrown on.
+void HandleException();
+using TExceptionReporter = std::function<void()>;  // runs inside the catch block
+TExceptionReporter SetExceptionReporter(TExceptionReporter reporter);
+
 }  // namespace tessik

@@ -482,4 +482,27 @@ TEST_F(MainFormKeysTest, TypedCountChangesWhatGenerateDraws) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(MainFormKeysTest, ErrorFromAKeyReachesTheErrorBoxWithTheEditIntact) {
+    // At no decimals, deleting the only digit of a negative number leaves "-",
+    // which is no number: the key fails and the edit stays as it was.
+    TZelExtEdit* edit = form->edtGenerateCount;
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(edit->EditMode());
+    edit->setValue(-5);
+    edit->setCursorPosition(2);
+    edit->setModified(false);
+
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors[0].isEmpty());
+    EXPECT_EQ(edit->text(), "-5");
+    EXPECT_EQ(edit->Value(), -5);
+    EXPECT_FALSE(edit->isModified());
+
+    // The edit and the window go on.
+    QTest::keyClick(edit, Qt::Key_Plus);
+    EXPECT_EQ(edit->text(), "5");
+    EXPECT_EQ(errors.size(), 1);
+}
+
 }  // namespace

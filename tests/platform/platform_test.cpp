@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tessik {
@@ -62,6 +64,31 @@ TEST(Platform, BeepGoesThroughTheReplaceableHandler) {
     EXPECT_EQ(first.size(), 3u);
     EXPECT_EQ(second.size(), 1u);
     SetBeepHandler(original);
+}
+
+TEST(Platform, HandleExceptionReportsOrThrowsOn) {
+    auto fail = [] {
+        try {
+            throw std::runtime_error("boom");
+        } catch (...) {
+            HandleException();
+        }
+    };
+    // Without a reporter the error goes on to the caller.
+    EXPECT_THROW(fail(), std::runtime_error);
+
+    // With one, the reporter sees the error being handled, and nothing escapes.
+    std::string seen;
+    const TExceptionReporter previous = SetExceptionReporter([&seen] {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            seen = e.what();
+        }
+    });
+    EXPECT_NO_THROW(fail());
+    EXPECT_EQ(seen, "boom");
+    SetExceptionReporter(previous);
 }
 
 TEST(FormatSettings, LocaleSymbolsWithFallbacks) {
