@@ -54,9 +54,10 @@ TEST(MemoryGuardTest, AvailableMemoryComesFromTheSystemUnlessReplaced) {
 
     SetAvailableMemorySource([] { return std::optional<uint64_t>(12345); });
     EXPECT_EQ(AvailableMemory(), 12345u);
-    // Past what the core's arena already holds for reuse.
-    const auto beyondSpare =
-        static_cast<int32_t>(detail::gArena.spareBytes() / BytesPerListValue() + 1000);
+    // Past what the core's arena already holds for reuse (measuring the cost
+    // of a value leaves some spare, so measure first).
+    const std::size_t perValue = BytesPerListValue();
+    const auto beyondSpare = static_cast<int32_t>(detail::gArena.spareBytes() / perValue + 1000);
     EXPECT_THROW(CheckRoomForValues(beyondSpare), Exception);
     EXPECT_NO_THROW(CheckRoomForValues(0));
     EXPECT_NO_THROW(CheckRoomForValues(-1));
