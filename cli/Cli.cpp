@@ -139,18 +139,23 @@ struct SortResult {
     double milliseconds = 0;
 };
 
+template <class F>
+double timeMs(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
 SortResult sortWithEngine(TLinkedList<TInteger>& list, bool descending) {
     TIntegerClassComparator comparator(!descending);
     comparator.count = 0;
     TLinkedListTessikSort<TInteger> engine;
-    const auto t0 = std::chrono::steady_clock::now();
-    engine.sort(&list, &comparator);
-    const auto t1 = std::chrono::steady_clock::now();
     SortResult r;
+    r.milliseconds = timeMs([&] { engine.sort(&list, &comparator); });
     r.comparisons = comparator.count;
     r.moves = engine.movesCount;
     r.dataCount = engine.getDataCount();
-    r.milliseconds = std::chrono::duration<double, std::milli>(t1 - t0).count();
     return r;
 }
 
@@ -201,11 +206,6 @@ public:
         char* p = std::to_chars(fBuf.data() + fUsed, fBuf.data() + kSize, v).ptr;
         *p++ = '\n';
         fUsed = static_cast<size_t>(p - fBuf.data());
-    }
-    void putFixed(double v, int decimals) {
-        char tmp[64];
-        auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, decimals);
-        put(std::string_view(tmp, static_cast<size_t>(r.ptr - tmp)));
     }
     // True when everything reached the stream.
     bool finish() {
@@ -269,7 +269,7 @@ int runSort(const std::vector<std::string_view>& args, const Io& io) {
         err.put("data count: ");
         err.putLine(r.dataCount);
         err.put("milliseconds: ");
-        err.putFixed(r.milliseconds, 3);
+        err.put(fixed(r.milliseconds, 3));
         err.put("\n");
         err.finish();
     }
@@ -293,14 +293,6 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-template <class F>
-double timeMs(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
 // Empties the sorted list, checking on the way that it was in order and
@@ -529,12 +521,6 @@ InputText InputText::fromStream(std::FILE* f, std::string_view source) {
             return in;
         }
     }
-}
-
-std::vector<int32_t> parseIntegers(std::string_view text, std::string_view source) {
-    std::vector<int32_t> values;
-    forEachInteger(text, source, [&](int32_t v) { values.push_back(v); });
-    return values;
 }
 
 int run(const std::vector<std::string_view>& args, const Io& io) {

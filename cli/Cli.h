@@ -62,10 +62,6 @@ private:
     bool fMapped = false;
 };
 
-// Parses 32-bit signed integers separated by white space. A bad token raises a
-// CliError naming the source, the line (from 1) and the token.
-std::vector<int32_t> parseIntegers(std::string_view text, std::string_view source);
-
 struct Io {
     std::FILE* in;
     std::FILE* out;

@@ -232,6 +232,9 @@ std::u16string FormatFixedImpl(long double v, int decimals, bool grouping, bool 
     const bool negative = v < 0;  // -0 is not negative, even in a message
     const long double mag = std::fabs(v);
 
+    u128 scale = 1;  // 10^decimals
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+
     // The rounded value as q units of 10^-decimals.
     u128 q = 0;
     if (mag != 0 && !(decimals <= 4 && mag < 1e-6L)) {  // below that, always 0
@@ -247,20 +250,13 @@ std::u16string FormatFixedImpl(long double v, int decimals, bool grouping, bool 
             const uint64_t unit = kPow10[18 - keep];
             q = d.digits / unit + (d.digits % unit >= unit / 2 ? 1 : 0);
         }
-        u128 limit = k1e18;
-        for (int i = 0; i < decimals; ++i) limit *= 10;
-        if (q >= limit) return FormatGeneralDigits(negative, d);
+        if (q >= k1e18 * scale) return FormatGeneralDigits(negative, d);
     }
 
     const TFormatSettings& fs = FormatSettings();
     char16_t buf[64];
     char16_t* const end = buf + sizeof buf / sizeof buf[0];
     char16_t* p = end;
-    const u128 scale = [decimals] {
-        u128 s = 1;
-        for (int i = 0; i < decimals; ++i) s *= 10;
-        return s;
-    }();
     uint64_t ip = static_cast<uint64_t>(q / scale);
     if (decimals > 0) {
         const uint64_t frac = static_cast<uint64_t>(q % scale);

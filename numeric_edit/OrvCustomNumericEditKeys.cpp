@@ -384,13 +384,9 @@ void TOrvCustomNumericEdit::HandleBackspace(KeystrokeState& st) {
 
 void TOrvCustomNumericEdit::HandleZero(KeystrokeState& st) {
     const bool negative = st.text.startsWith(u'-');
-    if (SelStart() == 0 && SelLength() == st.length) {  // Z1: the whole text
+    ResetIfAllSelected(st);
+    if (st.reset) {  // Z1: the whole text became the zero text
         st.key = 0;
-        st.text = FormatValue(false, 0);
-        st.length = static_cast<int>(st.text.size());
-        st.caret = 0;
-        st.reset = true;
-        setSelLength(0);
         CommitText(st);
         return;
     }
