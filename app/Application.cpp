@@ -1,11 +1,11 @@
-#include "Application.h"
+#include "app/Application.h"
 
 #include <QMessageBox>
 
 #include <exception>
 #include <utility>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace tessik {
 

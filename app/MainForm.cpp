@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "app/MainForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Application.h"
-#include "IntegerClassComparator.h"
-#include "LinkedListTessikSort.h"
-#include "MemoryGuard.h"
-#include "Platform.h"
-#include "Randomize.h"
+#include "app/Application.h"
+#include <tessik/IntegerClassComparator.h>
+#include <tessik/LinkedListTessikSort.h>
+#include "app/MemoryGuard.h"
+#include "platform/Platform.h"
+#include "app/Randomize.h"
 
 namespace tessik {
 

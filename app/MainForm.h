@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "IntegerType.h"
-#include "LinkedList.h"
-#include "ZelExtEdit.h"
+#include <tessik/Integer.h>
+#include <tessik/LinkedList.h>
+#include "numeric_edit/ZelExtEdit.h"
 
 class QCheckBox;
 class QFrame;

@@ -1,4 +1,4 @@
-#include "MemoryGuard.h"
+#include "app/MemoryGuard.h"
 
 #include <malloc.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "Exception.h"
-#include "IntegerType.h"
-#include "LinkedList.h"
+#include "platform/Exception.h"
+#include <tessik/Integer.h>
+#include <tessik/LinkedList.h>
 
 namespace tessik {
 

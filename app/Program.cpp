@@ -1,10 +1,10 @@
-#include "Program.h"
+#include "app/Program.h"
 
-#include "Application.h"
-#include "FormatSettings.h"
-#include "MainForm.h"
-#include "NumericEditGroup.h"
-#include "Randomize.h"
+#include "app/Application.h"
+#include "platform/FormatSettings.h"
+#include "app/MainForm.h"
+#include "numeric_edit/NumericEditGroup.h"
+#include "app/Randomize.h"
 
 namespace tessik {
 

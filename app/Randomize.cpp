@@ -1,6 +1,6 @@
-#include "Randomize.h"
+#include "app/Randomize.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace tessik {
 

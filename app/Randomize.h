@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Generator.h"
+#include <tessik/RandomGenerator.h>
 
 namespace tessik {
 

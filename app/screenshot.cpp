@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-#include "MainForm.h"
-#include "Program.h"
+#include "app/MainForm.h"
+#include "app/Program.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

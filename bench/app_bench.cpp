@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "IntegerClassComparator.h"
-#include "LinkedListTessikSort.h"
-#include "MainForm.h"
-#include "Randomize.h"
+#include <tessik/IntegerClassComparator.h>
+#include <tessik/LinkedListTessikSort.h>
+#include "app/MainForm.h"
+#include "app/Randomize.h"
 
 namespace tessik {
 // Reaches the window's private listing so that it can be timed alone.

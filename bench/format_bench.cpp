@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "NumberFormat.h"
+#include "numeric_edit/NumberFormat.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <malloc.h>
 #endif
 
-#include "Generator.h"
-#include "IntegerClassComparator.h"
-#include "LinkedListTessikSort.h"
+#include <tessik/RandomGenerator.h>
+#include <tessik/IntegerClassComparator.h>
+#include <tessik/LinkedListTessikSort.h>
 
 namespace {
 

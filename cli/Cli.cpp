@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -15,9 +15,9 @@
 #include <list>
 #include <utility>
 
-#include "Generator.h"
-#include "IntegerClassComparator.h"
-#include "LinkedListTessikSort.h"
+#include <tessik/RandomGenerator.h>
+#include <tessik/IntegerClassComparator.h>
+#include <tessik/LinkedListTessikSort.h>
 
 namespace tessik::cli {
 

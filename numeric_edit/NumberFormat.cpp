@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "numeric_edit/NumberFormat.h"
 
 #include <cfloat>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "Exception.h"
-#include "FormatSettings.h"
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
 
 namespace tessik {
 

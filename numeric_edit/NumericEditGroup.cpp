@@ -1,7 +1,7 @@
-#include "NumericEditGroup.h"
+#include "numeric_edit/NumericEditGroup.h"
 
-#include "Exception.h"
-#include "OrvCustomNumericEdit.h"
+#include "platform/Exception.h"
+#include "numeric_edit/OrvCustomNumericEdit.h"
 
 namespace tessik {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Object.h"
+#include <tessik/Object.h>
 
 namespace tessik {
 

@@ -1,13 +1,13 @@
-#include "OrvCustomNumericEdit.h"
+#include "numeric_edit/OrvCustomNumericEdit.h"
 
 #include <QFocusEvent>
 
 #include <cmath>
 #include <string>
 
-#include "NumberFormat.h"
-#include "NumericEditGroup.h"
-#include "Platform.h"
+#include "numeric_edit/NumberFormat.h"
+#include "numeric_edit/NumericEditGroup.h"
+#include "platform/Platform.h"
 
 namespace tessik {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 namespace tessik {
 

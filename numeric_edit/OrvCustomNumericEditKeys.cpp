@@ -6,11 +6,11 @@
 #include <string_view>
 #include <utility>
 
-#include "FormatSettings.h"
-#include "NumberFormat.h"
-#include "OrvCustomNumericEdit.h"
-#include "Platform.h"
-#include "StringFunctions.h"
+#include "platform/FormatSettings.h"
+#include "numeric_edit/NumberFormat.h"
+#include "numeric_edit/OrvCustomNumericEdit.h"
+#include "platform/Platform.h"
+#include "numeric_edit/StringFunctions.h"
 
 namespace tessik {
 

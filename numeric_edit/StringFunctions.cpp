@@ -1,4 +1,4 @@
-#include "StringFunctions.h"
+#include "numeric_edit/StringFunctions.h"
 
 namespace tessik {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvCustomNumericEdit.h"
+#include "numeric_edit/OrvCustomNumericEdit.h"
 
 namespace tessik {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Application.h"
+#include "app/Application.h"
 
 // One Application for the whole run: the program's own, so that errors from
 // handlers take the same road as in the program.

@@ -15,12 +15,12 @@
 #include <memory>
 #include <vector>
 
-#include "Application.h"
-#include "IntegerClassComparator.h"
-#include "LinkedListTessikSort.h"
-#include "MainForm.h"
-#include "MemoryGuard.h"
-#include "Randomize.h"
+#include "app/Application.h"
+#include <tessik/IntegerClassComparator.h>
+#include <tessik/LinkedListTessikSort.h>
+#include "app/MainForm.h"
+#include "app/MemoryGuard.h"
+#include "app/Randomize.h"
 
 // Readable failure output for Qt strings and string lists.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -6,13 +6,13 @@
 
 #include <unistd.h>
 
-#include "Application.h"
-#include "Exception.h"
-#include "IntegerType.h"
-#include "LinkedListNode.h"
-#include "MainForm.h"
-#include "MemoryGuard.h"
-#include "Randomize.h"
+#include "app/Application.h"
+#include "platform/Exception.h"
+#include <tessik/Integer.h>
+#include <tessik/LinkedListItem.h>
+#include "app/MainForm.h"
+#include "app/MemoryGuard.h"
+#include "app/Randomize.h"
 
 using namespace tessik;
 

@@ -12,10 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Cli.h"
-#include "Generator.h"
-#include "IntegerClassComparator.h"
-#include "LinkedListTessikSort.h"
+#include "cli/Cli.h"
+#include <tessik/RandomGenerator.h>
+#include <tessik/IntegerClassComparator.h>
+#include <tessik/LinkedListTessikSort.h>
 
 namespace tessik::cli {
 namespace {

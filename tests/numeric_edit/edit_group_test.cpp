@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "Exception.h"
-#include "NumericEditGroup.h"
-#include "ZelExtEdit.h"
+#include "platform/Exception.h"
+#include "numeric_edit/NumericEditGroup.h"
+#include "numeric_edit/ZelExtEdit.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "Exception.h"
-#include "FormatSettings.h"
-#include "NumberFormat.h"
-#include "Platform.h"
-#include "ZelExtEdit.h"
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
+#include "numeric_edit/NumberFormat.h"
+#include "platform/Platform.h"
+#include "numeric_edit/ZelExtEdit.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

@@ -1,6 +1,6 @@
 // Random long doubles of every magnitude against a reference built from the
 // exact decimal expansion of each value, at every precision the control uses.
-#include "NumberFormat.h"
+#include "numeric_edit/NumberFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "FormatSettings.h"
+#include "platform/FormatSettings.h"
 
 namespace tessik {
 namespace {

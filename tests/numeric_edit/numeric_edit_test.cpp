@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "FormatSettings.h"
-#include "NumberFormat.h"
-#include "ZelExtEdit.h"
+#include "platform/FormatSettings.h"
+#include "numeric_edit/NumberFormat.h"
+#include "numeric_edit/ZelExtEdit.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

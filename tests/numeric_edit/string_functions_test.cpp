@@ -1,4 +1,4 @@
-#include "StringFunctions.h"
+#include "numeric_edit/StringFunctions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FormatSettings.h"
-#include "Platform.h"
+#include "platform/FormatSettings.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 

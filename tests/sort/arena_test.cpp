@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "Generator.h"
-#include "IntegerClassComparator.h"
-#include "LinkedListTessikSort.h"
+#include <tessik/RandomGenerator.h>
+#include <tessik/IntegerClassComparator.h>
+#include <tessik/LinkedListTessikSort.h>
 
 namespace tessik {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "Generator.h"
-#include "IntegerClassComparator.h"
+#include <tessik/RandomGenerator.h>
+#include <tessik/IntegerClassComparator.h>
 
 namespace tessik {
 namespace {

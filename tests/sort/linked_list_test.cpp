@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkedList.h"
+#include <tessik/LinkedList.h>
 #include "list_check.h"
 
 namespace tessik {

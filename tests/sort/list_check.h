@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkedList.h"
+#include <tessik/LinkedList.h>
 
 namespace tessik::testing {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "IntegerClassComparator.h"
-#include "LinkedListTessikSort.h"
+#include <tessik/IntegerClassComparator.h>
+#include <tessik/LinkedListTessikSort.h>
 #include "list_check.h"
 #include "sort_model.h"
 

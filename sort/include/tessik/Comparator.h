@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Object.h"
+#include <tessik/Object.h>
 
 namespace tessik {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "IntegerType.h"
-#include "Sort.h"
+#include <tessik/Integer.h>
+#include <tessik/Comparator.h>
 
 namespace tessik {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Arena.h"
-#include "Object.h"
+#include <tessik/detail/Arena.h>
+#include <tessik/Object.h>
 
 namespace tessik {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "LinkedListNode.h"
+#include <tessik/LinkedListItem.h>
 
 namespace tessik {
 

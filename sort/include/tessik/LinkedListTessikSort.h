@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "LinkedList.h"
-#include "Sort.h"
+#include <tessik/LinkedList.h>
+#include <tessik/Comparator.h>
 
 namespace tessik {
 
