@@ -133,7 +133,7 @@ public:
 };
 
 struct SortResult {
-    int32_t comparisons = 0;
+    int64_t comparisons = 0;
     int64_t moves = 0;
     int32_t dataCount = 0;
     double milliseconds = 0;
