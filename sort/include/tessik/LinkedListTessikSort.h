@@ -1,5 +1,57 @@
 #pragma once
 
+// The Tessik sort, in one place.
+//
+// A single forward pass cuts the list into natural runs: stretches in which no
+// element must come strictly before its predecessor. A run starts with two
+// nodes; if they are out of order they are swapped first, so every run but
+// one that ends the list has at least two nodes. Equal elements continue a
+// run, and a run of equal values is one run.
+//
+// Runs found so far wait on a stack, bottom first, each described by a run
+// record (First, Last, Count). After each new run is pushed, the stack
+// collapses: while the run below the top is not longer than the top, the two
+// merge into the lower record. So after every collapse:
+//   - the pending runs lie next to each other in the list, in stack order;
+//   - each is in order;
+//   - their Counts strictly decrease from the bottom up.
+// At the end of the list the whole stack merges down from the top.
+//
+// A merge never copies an element. The lower run A is scanned with node1
+// while node2 waits at the first unplaced node of the upper run B. When node2
+// must come strictly before node1, the block of B from node2 on that belongs
+// in front of node1 is gathered (it goes on while node1 does not come strictly
+// before the next node of B, so equal elements join it) and moved there in one
+// relinking. A move is one relinking of the list: the swap of a run's first
+// pair, or one block moved by a merge. Every merge ends with exactly one
+// counted move: the last block of B moved into A, or B's remaining tail "moved"
+// behind A's last node, where it already is.
+//
+// The comparator's verdict: Result = 1 means Value1 goes first, -1 that Value2
+// goes first, 0 that they rank equal. The tests are deliberately asymmetric:
+// runs end, and gathers start, on -1; a gather goes on while the verdict is
+// not 1. That is why the sort is NOT stable: equal elements of B are gathered
+// in front of their equal in A, and the three 1s of 1, 2, 3, 0, 1, 0, 1 end in
+// the reverse of their first order.
+//
+// Why a pool of 100 records suffices: with strictly decreasing Counts of at
+// least 2, a stack of 100 pending runs needs 101 + 100 + ... + 2 = 5150 nodes
+// in an order built for it (each run starting below the end of the one before)
+// and one more node to need a 101st record. Random data stays far below: a
+// million random values use about 30. Past 100 the pool simply grows, and
+// getDataCount then reports the grown pool.
+//
+// The worst case follows from the same rule: runs of lengths k, k - 1, ..., 2
+// never collapse while they are read, and the final collapse merges them from
+// the smallest up, re-scanning the growing run each time: about k^3 / 6
+// comparisons for about k^2 / 2 elements (471 million for a million), where a
+// random million costs 20 million. power_sort() in tessik_sort.h uses the
+// same runs and merges in an order that is O(n log n) on every input.
+//
+// The merge's node1, node2 and node2start, and fData1 and fData2, are written
+// by every merge and read by nothing afterwards: they are the engine's
+// documented state, kept so that a debugger shows where a merge was.
+
 #include <concepts>
 #include <cstdint>
 #include <type_traits>

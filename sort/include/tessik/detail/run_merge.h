@@ -2,7 +2,8 @@
 
 // The one implementation of the Tessik run detection, block merge and merge
 // policies. Both front ends run on it: the generic tessik_sort family (over
-// std::list and alike) and the program's engine (TLinkedListTessikSort).
+// std::list and alike) and the program's engine (TLinkedListTessikSort). The
+// idea that holds it together is told at the top of LinkedListTessikSort.h.
 //
 // A front end supplies an `Ops` type that knows its list and its comparator:
 //
