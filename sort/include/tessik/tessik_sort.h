@@ -26,8 +26,8 @@
 // Guarantees:
 // - Input already in order costs n - 1 comparisons and no moves (all three).
 // - tessik_sort is NOT stable: a block it gathers also takes in elements equal
-//   to the one it is moved in front of, and a swapped first pair of a run is
-//   reordered, so equal elements can change their relative order.
+//   to the one it is moved in front of, so equal elements can change their
+//   relative order.
 //   stable_tessik_sort and power_sort keep equal elements in input order.
 // - tessik_sort and stable_tessik_sort merge with the Tessik rule: merge
 //   while the run below the top of the stack is not longer than the top. This

@@ -115,7 +115,7 @@ public:
         // each step of a merge waits for memory. Then both chains are read a
         // few nodes ahead, the one the merge is not walking included, so that
         // two streams of misses overlap instead of one.
-        if (a.Count + b.Count >= kReadAheadFrom) merge_runs<true>(a, b);
+        if (static_cast<std::size_t>(a.Count) + static_cast<std::size_t>(b.Count) >= kReadAheadFrom) merge_runs<true>(a, b);
         else merge_runs<false>(a, b);
     }
 
