@@ -111,40 +111,6 @@ public:
     // step. Every merge ends with exactly one counted move.
     template <class Run>
     void merge(Run& a, Run& b) {
-        // Past a few thousand nodes the two runs no longer sit in cache, and
-        // each step of a merge waits for memory. Then both chains are read a
-        // few nodes ahead, the one the merge is not walking included, so that
-        // two streams of misses overlap instead of one.
-        if (static_cast<std::size_t>(a.Count) + static_cast<std::size_t>(b.Count) >= kReadAheadFrom) merge_runs<true>(a, b);
-        else merge_runs<false>(a, b);
-    }
-
-private:
-    static constexpr std::size_t kReadAheadFrom = 4096;
-    static constexpr unsigned kReadAheadNodes = 8;
-
-    // A cursor that runs ahead of a merge's cursor on the same run, up to
-    // kReadAheadNodes nodes and never past the run's last node.
-    template <bool Enabled>
-    struct read_ahead {
-        node at;
-        node last;
-        unsigned lead = 0;
-        void step(Ops& ops) {
-            if (!Enabled || lead >= kReadAheadNodes || at == last) return;
-            at = ops.next(at);
-            ++lead;
-        }
-        // The merge's cursor moved on to `cursor`.
-        void passed(node cursor) {
-            if (!Enabled) return;
-            if (lead > 0) --lead;
-            else at = cursor;
-        }
-    };
-
-    template <bool ReadAhead, class Run>
-    void merge_runs(Run& a, Run& b) {
         ops_.merging(a, b);
         const node aLast = a.Last;
         const node bLast = b.Last;
@@ -152,8 +118,6 @@ private:
         node n1 = a.First;
         node n2 = b.First;
         node n2start{};
-        read_ahead<ReadAhead> ahead1{n1, aLast};
-        read_ahead<ReadAhead> ahead2{n2, bLast};
         ops_.prefetch(ops_.next(n1));
         if (n2 != bLast) ops_.prefetch(ops_.next(n2));
         bool gather = after(n1, n2);
@@ -169,9 +133,6 @@ private:
                 }
                 n1 = ops_.next(n1);
                 ops_.prefetch(ops_.next(n1));
-                ahead1.passed(n1);
-                ahead1.step(ops_);
-                ahead2.step(ops_);
                 gather = after(n1, n2);
             }
             if (n2 == bLast) {
@@ -180,19 +141,16 @@ private:
                 return ops_.merged(n1, n2, n2start);
             }
             n2start = n2;
-            do {
+            for (;;) {
                 n2 = ops_.next(n2);
                 if (n2 != bLast) ops_.prefetch(ops_.next(n2));
-                ahead2.passed(n2);
-                ahead2.step(ops_);
-                ahead1.step(ops_);
                 if (!joins(n1, n2)) break;
                 if (n2 == bLast) {
                     ops_.move_before(n1, n2start, n2);
                     count_.move();
                     return ops_.merged(n1, n2, n2start);
                 }
-            } while (true);
+            }
             ops_.move_before_upto(n1, n2start, n2);
             count_.move();
             // node1 must come strictly before node2: the scan goes on.
@@ -200,6 +158,7 @@ private:
         }
     }
 
+private:
     bool after(node a, node b) {
         count_.comparison();
         return ops_.after(a, b);
