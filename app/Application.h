@@ -3,45 +3,25 @@
 #include <QApplication>
 #include <QString>
 
-#include <functional>
+#include "platform/ErrorBoundary.h"
 
 namespace tessik {
 
-// The program's application object. Any error that escapes an event handler
-// is caught here, before it can cross Qt's event loop, and shown in a standard
-// error box; the loop then goes on.
+// The program's application object. It installs the error box as the
+// reporter of the error boundary, so that an error escaping an event handler
+// is shown there and the loop goes on.
 class Application : public QApplication {
     Q_OBJECT
 
 public:
     Application(int& argc, char** argv);
-    ~Application() override;
+    ~Application() override;  // puts the reporter it replaced back
 
-    bool notify(QObject* receiver, QEvent* event) override;
-
-    // Shows an error message the way escaped errors are shown.
+    // The standard error box: the message under the application's name.
     static void ShowError(const QString& message);
-    // Shows the exception being handled; call only from a catch block.
-    static void ShowCurrentException();
 
-    // Replaces the error box (tests record the messages instead); returns the
-    // previous reporter. An empty reporter restores the box.
-    using TErrorReporter = std::function<void(const QString& message)>;
-    static TErrorReporter SetErrorReporter(TErrorReporter reporter);
+private:
+    ErrorReporter fPreviousReporter;
 };
-
-// Runs one of the program's own event handlers; an error it lets escape goes
-// to the error box just as through notify(). Catching it here, still in our
-// own frame, keeps it from unwinding through Qt's frames: Qt Widgets is built
-// without exception support, so its cleanups would be skipped (leaking the
-// event's copies and guards on every error).
-template <class Handler>
-void RunHandler(Handler&& handler) {
-    try {
-        handler();
-    } catch (...) {
-        Application::ShowCurrentException();
-    }
-}
 
 }  // namespace tessik

@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/Application.h"
 #include <tessik/IntegerClassComparator.h>
 #include <tessik/LinkedListTessikSort.h>
 #include "app/MemoryGuard.h"
-#include "platform/Platform.h"
+#include "platform/Clock.h"
+#include "platform/ErrorBoundary.h"
 #include "app/Randomize.h"
 
 namespace tessik {
@@ -26,7 +26,7 @@ namespace tessik {
 namespace {
 
 // Every line of a list box has the same fixed height.
-class TFixedHeightDelegate : public QStyledItemDelegate {
+class FixedHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -35,12 +35,12 @@ public:
 };
 
 // The busy pointer while a command runs; restored however the command ends.
-class TBusyCursor {
+class BusyCursor {
 public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 }  // namespace
@@ -49,7 +49,7 @@ public:
 
 TListBox::TListBox(QWidget* parent) : QListView(parent), fModel(new QStringListModel(this)) {
     setModel(fModel);
-    setItemDelegate(new TFixedHeightDelegate(this));
+    setItemDelegate(new FixedHeightDelegate(this));
     // Without uniform sizes the view measures every line: about 40 times
     // slower for a full listing.
     setUniformItemSizes(true);
@@ -200,30 +200,43 @@ void TForm2::ReleaseValues() {
 }
 
 void TForm2::btnGenerateClick(QObject* /*Sender*/) {
-    TBusyCursor busy;
+    BusyCursor busy;
+    try {
+        Generate();
+    } catch (...) {
+        // Whatever stopped the command, the box shows what the list now holds.
+        ShowList(*ListBox1);
+        throw;
+    }
+    ShowList(*ListBox1);
+}
+
+void TForm2::Generate() {
+    // A count or range that cannot be read, or a count that cannot fit, is
+    // refused before the old list goes: the list stays as it was, and a large
+    // sorted list is not walked twice for nothing.
+    const int32_t count = edtGenerateCount->asInteger();
+    if (count > 0) {
+        (void)edtGenerateRange->asInteger();
+        CheckRoomForValues(count);
+    }
 
     ReleaseValues();
     fLinkedList->FreeAll();
 
-    const int32_t count = edtGenerateCount->asInteger();
-    if (count > 0) {
-        CheckRoomForValues(count);
-        TRandomGenerator& generator = Generator();
-        for (int32_t i = 0; i < count; ++i) {
-            // The range is read for every value, as the command is defined.
-            const auto range = static_cast<uint32_t>(edtGenerateRange->asInteger());
-            fLinkedList->add(new TInteger(generator.draw(range)));
-        }
+    if (count <= 0) return;
+    TRandomGenerator& generator = Generator();
+    for (int32_t i = 0; i < count; ++i) {
+        // The range is read for every value, as the command is defined.
+        const auto range = static_cast<uint32_t>(edtGenerateRange->asInteger());
+        fLinkedList->add(new TInteger(generator.draw(range)));
     }
-
-    ShowList(*ListBox1);
 }
 
 void TForm2::btnSortClick(QObject* /*Sender*/) {
-    TBusyCursor busy;
+    BusyCursor busy;
 
     auto comparator = std::make_unique<TIntegerClassComparator>(chbAscending->isChecked());
-    comparator->count = 0;
     auto engine = std::make_unique<TLinkedListTessikSort<TInteger>>();
 
     // The Duration edit holds the start tick while the sort runs.
@@ -252,7 +265,5 @@ void TForm2::ShowList(TListBox& lines) {
     }
     lines.setItems(text);
 }
-
-uint32_t ElapsedTicks(uint32_t start, uint32_t now) { return now - start; }
 
 }  // namespace tessik

@@ -85,18 +85,15 @@ public:
     void btnSortClick(QObject* Sender);
 
 private:
-    friend struct TForm2Access;  // benchmarks time a listing alone
+    friend struct Form2Access;  // benchmarks time a listing alone
 
+    void Generate();  // the command's work; btnGenerateClick lists the result
     void ShowList(TListBox& lines);
     void ReleaseValues();
 
     QSplitter* fSplitter;
     std::unique_ptr<TLinkedList<TInteger>> fLinkedList;
 };
-
-// Milliseconds between two tick readings; a tick count that wrapped past 2^32
-// in between is corrected, so the result is never negative.
-uint32_t ElapsedTicks(uint32_t start, uint32_t now);
 
 // The window's font: Tahoma 8 pt where installed, the system's sans-serif
 // otherwise.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
-#include <utility>
 
 #include "platform/Exception.h"
+#include "platform/Hook.h"
 #include <tessik/Integer.h>
 #include <tessik/LinkedList.h>
 
@@ -17,39 +17,39 @@ namespace {
 
 // The heap as malloc sees it, plus the sorting core's own arena, which takes
 // its memory from the system directly.
-uint64_t heapInUse() {
+uint64_t HeapInUse() {
     const struct mallinfo2 mi = mallinfo2();
     return mi.uordblks + mi.hblkhd + detail::gArena.bytesInUse();
 }
 
 // What glibc's allocator takes for one block: the request plus an 8-byte
 // header, rounded up to 16, at least 32.
-std::size_t mallocChunk(std::size_t n) {
+std::size_t MallocChunk(std::size_t n) {
     return std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15});
 }
 
-std::size_t measureBytesPerValue() {
+std::size_t MeasureBytesPerValue() {
     using Item = TLinkedListItem<TInteger>;
     constexpr int kSample = 1 << 15;
     const std::size_t floor = sizeof(Item) + sizeof(TInteger);
 
-    const uint64_t before = heapInUse();
+    const uint64_t before = HeapInUse();
     std::size_t measured = 0;
     {
         TLinkedList<TInteger> sample;
         for (int i = 0; i < kSample; ++i) sample.add(new TInteger(i));
-        const uint64_t after = heapInUse();
+        const uint64_t after = HeapInUse();
         if (after > before)
             measured = static_cast<std::size_t>((after - before + kSample - 1) / kSample);
         for (Item* p = sample.First(); p; p = p->Next()) delete p->Data();
     }
     // An allocator that mallinfo2 does not see (a sanitizer's, for one)
     // reports no growth: fall back to what glibc would take.
-    if (measured < floor) measured = mallocChunk(sizeof(Item)) + mallocChunk(sizeof(TInteger));
+    if (measured < floor) measured = MallocChunk(sizeof(Item)) + MallocChunk(sizeof(TInteger));
     return std::max(measured, floor);
 }
 
-std::optional<uint64_t> readMemAvailable() {
+std::optional<uint64_t> ReadMemAvailable() {
     std::ifstream in("/proc/meminfo");
     std::string key;
     uint64_t kib = 0;
@@ -61,35 +61,36 @@ std::optional<uint64_t> readMemAvailable() {
     return std::nullopt;
 }
 
-TAvailableMemorySource& source() {
-    static TAvailableMemorySource s;
-    return s;
+Hook<std::optional<uint64_t>()>& SourceHook() {
+    static Hook<std::optional<uint64_t>()> hook;
+    return hook;
 }
 
 }  // namespace
 
 std::size_t BytesPerListValue() {
-    static const std::size_t bytes = measureBytesPerValue();
+    static const std::size_t bytes = MeasureBytesPerValue();
     return bytes;
 }
 
 std::optional<uint64_t> AvailableMemory() {
-    if (const TAvailableMemorySource& s = source()) return s();
-    return readMemAvailable();
+    if (const auto& source = SourceHook().Get()) return source();
+    return ReadMemAvailable();
 }
 
-TAvailableMemorySource SetAvailableMemorySource(TAvailableMemorySource s) {
-    return std::exchange(source(), std::move(s));
+AvailableMemorySource SetAvailableMemorySource(AvailableMemorySource source) {
+    return SourceHook().Replace(std::move(source));
 }
 
 void CheckRoomForValues(int32_t count) {
     if (count <= 0) return;
     const std::optional<uint64_t> available = AvailableMemory();
     if (!available) return;  // cannot tell: let the allocation decide
-    // What the core's arena already holds for reuse (the list just released,
-    // for one) is not needed again from the system.
+    // The core's arena keeps what it holds for reuse: its spare cells, and the
+    // cells of the list that the new values replace, which are all it has in
+    // use when Generate runs. None of that is needed again from the system.
     const uint64_t cost = static_cast<uint64_t>(count) * BytesPerListValue();
-    const uint64_t spare = detail::gArena.spareBytes();
+    const uint64_t spare = detail::gArena.spareBytes() + detail::gArena.bytesInUse();
     const uint64_t needed = cost > spare ? cost - spare : 0;
     if (needed <= *available) return;
     constexpr uint64_t MB = 1024 * 1024;

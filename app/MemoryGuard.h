@@ -18,12 +18,13 @@ std::optional<uint64_t> AvailableMemory();
 
 // Replaces where AvailableMemory() takes its figure from (tests); returns the
 // previous source. An empty source restores /proc/meminfo.
-using TAvailableMemorySource = std::function<std::optional<uint64_t>()>;
-TAvailableMemorySource SetAvailableMemorySource(TAvailableMemorySource source);
+using AvailableMemorySource = std::function<std::optional<uint64_t>()>;
+AvailableMemorySource SetAvailableMemorySource(AvailableMemorySource source);
 
-// Raises an Exception when count new values would need more memory than is
-// available. Linux overcommits, so without this check a count that cannot fit
-// gets the process killed instead of failing cleanly.
+// Raises an Exception when count new values, made in place of the list the
+// window holds now, would need more memory than is available. Linux
+// overcommits, so without this check a count that cannot fit gets the process
+// killed instead of failing cleanly.
 void CheckRoomForValues(int32_t count);
 
 }  // namespace tessik

@@ -1,6 +1,6 @@
 #include "app/Randomize.h"
 
-#include "platform/Platform.h"
+#include "platform/Clock.h"
 
 namespace tessik {
 

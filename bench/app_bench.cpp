@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedListTessikSort.h>
 #include "app/MainForm.h"
 #include "app/Randomize.h"
+#include "tests/common/Offscreen.h"
+#include "tests/common/ValueLists.h"
 
 namespace tessik {
 // Reaches the window's private listing so that it can be timed alone.
-struct TForm2Access {
+struct Form2Access {
     static void ShowList(TForm2& form, TListBox& box) { form.ShowList(box); }
 };
 }  // namespace tessik
@@ -44,10 +44,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 }
 
 std::vector<int32_t> Draw(uint32_t seed, int n) {
-    TRandomGenerator g(seed);
-    std::vector<int32_t> v(n);
-    for (int32_t& x : v) x = g.draw(kRange);
-    return v;
+    return tessik::testing::DrawValues(seed, n, kRange);
 }
 
 void SetUpWindow(int32_t count) {
@@ -59,7 +56,7 @@ void SetUpWindow(int32_t count) {
 // The machine is shared, so each comparison is paired: every iteration times
 // the command and its baseline back to back, and the ratio is taken between
 // the fastest of each, the figure least disturbed by other load.
-struct TPair {
+struct BestPair {
     double best = 1e300, baseBest = 1e300;
     void add(double t, double base) {
         best = std::min(best, t);
@@ -71,7 +68,15 @@ struct TPair {
         state.counters["ratio"] = best / baseBest;
     }
 };
-std::map<std::string, TPair> gPairs;
+std::map<std::string, BestPair> gPairs;
+
+// The listing has no baseline: its fastest time alone, and with the layout
+// and paint of the view that follow it.
+struct ListingTimes {
+    double best = 1e300, withPaintBest = 1e300;
+    bool measured = false;
+};
+ListingTimes gListing;
 
 // Generate of a million right after a Sort of the previous million (it
 // releases a sorted list, draws, lists), against a sorted std::list<int32_t>
@@ -79,7 +84,7 @@ std::map<std::string, TPair> gPairs;
 void BM_GenerateAfterSort_vs_StdList(benchmark::State& state) {
     SetUpWindow(kMillion);
     const std::vector<int32_t> values = Draw(kSeed, kMillion);
-    TPair& pair = gPairs["generate"];
+    BestPair& pair = gPairs["generate"];
     for (auto _ : state) {
         Generator().setState(kSeed);
         gForm->btnGenerate->click();
@@ -110,19 +115,20 @@ void BM_Listing10001(benchmark::State& state) {
     SetUpWindow(kMillion);
     Generator().setState(kSeed);
     gForm->btnGenerate->click();
-    TPair& pair = gPairs["listing"];
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        TForm2Access::ShowList(*gForm, *gForm->ListBox1);
+        Form2Access::ShowList(*gForm, *gForm->ListBox1);
         const auto t1 = Clock::now();
         gForm->ListBox1->doItemsLayout();
         gForm->ListBox1->viewport()->repaint();
         const auto t2 = Clock::now();
-        pair.add(Seconds(t0, t1), Seconds(t0, t2));
+        gListing.best = std::min(gListing.best, Seconds(t0, t1));
+        gListing.withPaintBest = std::min(gListing.withPaintBest, Seconds(t0, t2));
         state.SetIterationTime(Seconds(t0, t1));
     }
-    state.counters["best_ms"] = pair.best * 1e3;
-    state.counters["with_paint_best_ms"] = pair.baseBest * 1e3;
+    gListing.measured = true;
+    state.counters["best_ms"] = gListing.best * 1e3;
+    state.counters["with_paint_best_ms"] = gListing.withPaintBest * 1e3;
 }
 
 // The Sort click against the engine alone on the same values, in a list built
@@ -130,7 +136,7 @@ void BM_Listing10001(benchmark::State& state) {
 void BM_SortClick_vs_Engine(benchmark::State& state) {
     SetUpWindow(kMillion);
     const std::vector<int32_t> values = Draw(kSeed, kMillion);
-    TPair& pair = gPairs["sort"];
+    BestPair& pair = gPairs["sort"];
     for (auto _ : state) {
         Generator().setState(kSeed);
         gForm->btnGenerate->click();
@@ -143,21 +149,9 @@ void BM_SortClick_vs_Engine(benchmark::State& state) {
         gForm->btnGenerate->click();
         gForm->edtGenerateCount->setValue(kMillion);
 
-        double base = 0;
-        {
-            TLinkedList<TInteger> list;
-            for (int32_t v : values) list.add(new TInteger(v));
-            const auto b0 = Clock::now();
-            {
-                TIntegerClassComparator comparator(true);
-                TLinkedListTessikSort<TInteger> engine;
-                engine.sort(&list, &comparator);
-                benchmark::DoNotOptimize(engine.movesCount);
-            }
-            base = Seconds(b0, Clock::now());
-            for (auto* p = list.First(); p; p = p->Next()) delete p->Data();
-        }
-        pair.add(Seconds(t0, t1), base);
+        const tessik::testing::SortRun base = tessik::testing::SortWithEngine(values, true);
+        benchmark::DoNotOptimize(base.moves);
+        pair.add(Seconds(t0, t1), base.seconds);
         state.SetIterationTime(Seconds(t0, t1));
     }
     pair.report(state);
@@ -173,7 +167,7 @@ BENCHMARK(BM_SortClick_vs_Engine)->UseManualTime()->Iterations(7)->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    tessik::testing::UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
@@ -186,19 +180,18 @@ int main(int argc, char** argv) {
     gForm = nullptr;
 
     if (gPairs.count("generate")) {
-        const TPair& p = gPairs["generate"];
+        const BestPair& p = gPairs["generate"];
         std::printf(
             "Generate after Sort: %.1f ms, std::list destroy+refill: %.1f ms, ratio %.2f (limit "
             "1.5)\n",
             p.best * 1e3, p.baseBest * 1e3, p.best / p.baseBest);
     }
-    if (gPairs.count("listing")) {
-        const TPair& p = gPairs["listing"];
+    if (gListing.measured) {
         std::printf("Listing of 10001 lines: %.2f ms (limit 10); with layout and paint: %.2f ms\n",
-                    p.best * 1e3, p.baseBest * 1e3);
+                    gListing.best * 1e3, gListing.withPaintBest * 1e3);
     }
     if (gPairs.count("sort")) {
-        const TPair& p = gPairs["sort"];
+        const BestPair& p = gPairs["sort"];
         std::printf("Sort click: %.1f ms, engine sort: %.1f ms, ratio %.3f (limit 1.1)\n",
                     p.best * 1e3, p.baseBest * 1e3, p.best / p.baseBest);
     }

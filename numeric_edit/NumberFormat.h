@@ -5,14 +5,14 @@
 
 namespace tessik {
 
-// Qt-free number formatting and reading on long double, using the separators
-// of FormatSettings(). Never uses the C library's locale-dependent functions.
+// Number formatting and reading on long double, free of Qt, using the
+// separators of FormatSettings(). Never uses the C library's locale-dependent functions.
 
 // Fixed form: 18 significant digits, then rounded half away from zero to
-// `decimals` (0..4) places; T between groups of three when `grouping`;
-// "INF", "-INF", "NAN"; the general form from a rounded magnitude of 10^18 on.
-// A value that rounds to zero has no sign. Never fails; `decimals` outside
-// 0..18 is clamped to that range.
+// `decimals` places (the control asks for 0 to 4; any count is taken to the
+// range 0..18); T between groups of three when `grouping`; "INF", "-INF",
+// "NAN"; the general form from a rounded magnitude of 10^18 on. A value that
+// rounds to zero has no sign. Never fails.
 std::u16string FormatFixed(long double v, int decimals, bool grouping);
 
 // General form: 15 significant digits, fixed notation for exponents -3..15,

@@ -7,7 +7,7 @@
 
 #include "numeric_edit/NumberFormat.h"
 #include "numeric_edit/NumericEditGroup.h"
-#include "platform/Platform.h"
+#include "platform/ErrorBoundary.h"
 
 namespace tessik {
 
@@ -26,17 +26,8 @@ Qt::Alignment ToQtAlignment(TOrvCustomNumericEdit::TAlignment a) {
 
 }  // namespace
 
+// The fields start as their declarations say.
 TOrvCustomNumericEdit::TOrvCustomNumericEdit(QWidget* aOwner) : QLineEdit(aOwner) {
-    fCurrencyStr = QStringLiteral("\u0441\u043C");
-    fValue = 0;
-    fPrecision = 2;
-    fMaxDigits = static_cast<int16_t>(17 - fPrecision);
-    fAlign = TAlignment::Right;
-    fShowKSeps = true;
-    fWantReturns = true;
-    fEscRestore = true;
-    fEditMode = false;
-    fGroupIndex = 0;
     // The alignment is fixed when the control is made and never changes.
     setAlignment(ToQtAlignment(fAlign));
     // Text reaches the control only through its key rules; an input method
@@ -169,11 +160,7 @@ void TOrvCustomNumericEdit::focusInEvent(QFocusEvent* e) {
     // Already in edit mode: the focus comes back after a popup or after the
     // window was inactive, which is no new enter.
     if (fEditMode) return;
-    try {
-        DoEnter();
-    } catch (...) {
-        HandleException();
-    }
+    RunHandler([this] { DoEnter(); });
 }
 
 void TOrvCustomNumericEdit::focusOutEvent(QFocusEvent* e) {
@@ -182,11 +169,7 @@ void TOrvCustomNumericEdit::focusOutEvent(QFocusEvent* e) {
     // focus widget: a pause, not an exit.
     const Qt::FocusReason reason = e->reason();
     if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return;
-    try {
-        DoExit();
-    } catch (...) {
-        HandleException();
-    }
+    RunHandler([this] { DoExit(); });
 }
 
 bool TOrvCustomNumericEdit::event(QEvent* e) {
@@ -196,11 +179,7 @@ bool TOrvCustomNumericEdit::event(QEvent* e) {
     // pause is over and this edit has been left.
     if (e->type() == QEvent::WindowActivate && fEditMode && window()->focusWidget() != this) {
         const bool handled = QLineEdit::event(e);
-        try {
-            DoExit();
-        } catch (...) {
-            HandleException();
-        }
+        RunHandler([this] { DoExit(); });
         return handled;
     }
     return QLineEdit::event(e);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "numeric_edit/KeyRules.h"
 #include "platform/Exception.h"
 
 namespace tessik {
@@ -96,40 +97,32 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;  // ends a pause when the focus moved meanwhile
-    void keyPressEvent(QKeyEvent* e) override;  // errors go to HandleException
+    // Every event override runs its work through RunHandler, which hands an
+    // error to the application's reporter.
+    void keyPressEvent(QKeyEvent* e) override;
 
     void DispatchKey(QKeyEvent* e);
     void DoEnter();  // the enter notification
     void DoExit();   // the exit notification
 
 private:
-    struct KeystrokeState {
-        QString text;   // the working text
-        int caret;      // where the caret goes at the commit
-        int length;     // L of the rules
-        char16_t& key;  // the incoming character; 0 consumes it
-        bool reset = false;  // the whole text was replaced by the zero text
-    };
-
     QString FormatValue(bool aDisplay, long double aValue);
     void RefreshText();
     void SetTextIfChanged(const QString& s);  // Qt's setText moves the caret even when equal
 
-    void CommitText(KeystrokeState& st);
-    void ResetIfAllSelected(KeystrokeState& st);
-    void AddMinusSign(KeystrokeState& st);
-    void HandleBackspace(KeystrokeState& st);
-    void HandleZero(KeystrokeState& st);
-    void HandleDigit(KeystrokeState& st);
-    void HandleCommonDigit(KeystrokeState& st);
+    // The key rules' view of the control, what they need of it, and how their
+    // outcome reaches the widget.
+    EditView KeyView() const;
+    EditForm KeyForm();
+    void ApplyKey(const KeyOutcome& outcome);
     void InheritedKeyDown(uint16_t& Key, Qt::KeyboardModifiers Shift);
     void InheritedKeyPress(char16_t& Key);
 
     TAlignment fAlign = TAlignment::Right;
     long double fValue = 0;
-    int16_t fMaxDigits = 15;
+    int16_t fMaxDigits = 17 - 2;  // 17 less the initial precision; never recomputed
     int16_t fPrecision = 2;
-    QString fCurrencyStr;
+    QString fCurrencyStr = QStringLiteral("\u0441\u043C");
     QString fOldText;
     bool fShowKSeps = true;
     bool fWantReturns = true;

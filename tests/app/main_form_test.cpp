@@ -13,14 +13,14 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "app/Application.h"
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedListTessikSort.h>
+#include "ValueLists.h"
 #include "app/MainForm.h"
 #include "app/MemoryGuard.h"
 #include "app/Randomize.h"
+#include "platform/ErrorBoundary.h"
 
 // Readable failure output for Qt strings and string lists.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -33,13 +33,10 @@ constexpr uint32_t kSeed = 0x1234ABCDu;
 constexpr long double kTwo31 = 2147483648.0L;
 constexpr long double kTwo32 = 4294967296.0L;
 
-// What Generate must draw from a given generator state.
-std::vector<int32_t> Draw(uint32_t seed, int n, uint32_t range) {
-    TRandomGenerator g(seed);
-    std::vector<int32_t> v;
-    for (int i = 0; i < n; ++i) v.push_back(g.draw(range));
-    return v;
-}
+// What Generate must draw, and the same sort done apart from the window.
+using tessik::testing::DrawValues;
+using tessik::testing::SortRun;
+using tessik::testing::SortWithEngine;
 
 QStringList Lines(const std::vector<int32_t>& values) {
     QStringList lines;
@@ -48,32 +45,11 @@ QStringList Lines(const std::vector<int32_t>& values) {
     return lines;
 }
 
-// The same sort, done apart from the window on the same values.
-struct TSortRun {
-    int64_t compares = 0;
-    int64_t moves = 0;
-    int32_t dataCount = 0;
-    std::vector<int32_t> sorted;
-};
-
-TSortRun SortApart(const std::vector<int32_t>& values, bool ascending) {
-    TLinkedList<TInteger> list;
-    for (int32_t v : values) list.add(new TInteger(v));
-    TIntegerClassComparator comparator(ascending);
-    TLinkedListTessikSort<TInteger> engine;
-    engine.sort(&list, &comparator);
-    TSortRun run{comparator.count, engine.movesCount, engine.getDataCount(), {}};
-    for (auto* p = list.First(); p; p = p->Next()) {
-        run.sorted.push_back(p->Data()->Value());
-        delete p->Data();
-    }
-    return run;
-}
-
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousReporter = Application::SetErrorReporter([this](const QString& m) { errors << m; });
+        previousReporter =
+            SetErrorReporter([this](const std::string& m) { errors << QString::fromStdString(m); });
         Generator().setState(kSeed);
         form = std::make_unique<TForm2>();
         form->show();
@@ -82,40 +58,40 @@ protected:
 
     void TearDown() override {
         form.reset();
-        Application::SetErrorReporter(previousReporter);
+        SetErrorReporter(previousReporter);
         SetAvailableMemorySource({});
     }
 
-    void generate(long double count, long double range = 10000000) {
+    void Generate(long double count, long double range = 10000000) {
         form->edtGenerateCount->setValue(count);
         form->edtGenerateRange->setValue(range);
         QTest::mouseClick(form->btnGenerate, Qt::LeftButton);
     }
 
-    void sort(bool ascending = true) {
+    void Sort(bool ascending = true) {
         if (form->chbAscending->isChecked() != ascending)
             QTest::mouseClick(form->chbAscending, Qt::LeftButton);
         ASSERT_EQ(form->chbAscending->isChecked(), ascending);
         QTest::mouseClick(form->btnSort, Qt::LeftButton);
     }
 
-    std::vector<int32_t> listValues() const {
+    std::vector<int32_t> ListValues() const {
         std::vector<int32_t> v;
         for (auto* p = form->List().First(); p; p = p->Next()) v.push_back(p->Data()->Value());
         return v;
     }
 
-    void expectResults(const TSortRun& run) {
+    void ExpectResults(const SortRun& run) {
         EXPECT_EQ(form->edtComparesCount->Value(), run.compares);
         EXPECT_EQ(form->edtMovesCount->Value(), static_cast<long double>(run.moves));
         EXPECT_EQ(form->edtDataCount->Value(), run.dataCount);
-        EXPECT_EQ(listValues(), run.sorted);
+        EXPECT_EQ(ListValues(), run.sorted);
         EXPECT_EQ(form->ListBox2->Items(), Lines(run.sorted));
     }
 
     std::unique_ptr<TForm2> form;
     QStringList errors;
-    Application::TErrorReporter previousReporter;
+    ErrorReporter previousReporter;
 };
 
 QPoint PosInForm(const QWidget* w, const QWidget* form) { return w->mapTo(form, QPoint(0, 0)); }
@@ -222,7 +198,7 @@ TEST_F(MainFormTest, LayoutIsAsDesigned) {
 }
 
 TEST_F(MainFormTest, ListBoxesHaveUniformLinesOf13Pixels) {
-    generate(5);
+    Generate(5);
     for (const TListBox* box : {form->ListBox1, form->ListBox2})
         EXPECT_TRUE(box->uniformItemSizes());
     ASSERT_EQ(form->ListBox1->Count(), 5);
@@ -233,9 +209,9 @@ TEST_F(MainFormTest, GenerateListsTheDrawnValuesUpTo10001Lines) {
     for (int count : {1, 10001, 10002}) {
         SCOPED_TRACE(count);
         Generator().setState(kSeed);
-        generate(count);
-        const std::vector<int32_t> expected = Draw(kSeed, count, 10000000);
-        EXPECT_EQ(listValues(), expected);
+        Generate(count);
+        const std::vector<int32_t> expected = DrawValues(kSeed, count, 10000000);
+        EXPECT_EQ(ListValues(), expected);
         EXPECT_EQ(form->ListBox1->Count(), std::min(count, 10001));
         EXPECT_EQ(form->ListBox1->Items(), Lines(expected));
     }
@@ -245,20 +221,20 @@ TEST_F(MainFormTest, GenerateListsTheDrawnValuesUpTo10001Lines) {
 TEST_F(MainFormTest, CountOfZeroOrLessEmptiesListAndBox) {
     for (long double count : {0.0L, -5.0L}) {
         SCOPED_TRACE(static_cast<double>(count));
-        generate(50);
-        sort();
+        Generate(50);
+        Sort();
         ASSERT_EQ(form->ListBox2->Count(), 50);
         const long double compares = form->edtComparesCount->Value();
 
-        generate(count);
+        Generate(count);
         EXPECT_EQ(form->List().First(), nullptr);
         EXPECT_EQ(form->ListBox1->Count(), 0);
         // Generate leaves the results and the sorted listing alone.
         EXPECT_EQ(form->ListBox2->Count(), 50);
         EXPECT_EQ(form->edtComparesCount->Value(), compares);
 
-        sort();
-        expectResults(SortApart({}, true));
+        Sort();
+        ExpectResults(SortWithEngine({}, true));
         EXPECT_EQ(form->edtComparesCount->Value(), 0);
         EXPECT_EQ(form->edtMovesCount->Value(), 0);
         EXPECT_EQ(form->ListBox2->Count(), 0);
@@ -285,9 +261,9 @@ TEST_F(MainFormTest, CountAndRangeGoThroughThe32BitConversion) {
         SCOPED_TRACE(static_cast<double>(c.count));
         SCOPED_TRACE(static_cast<double>(c.range));
         Generator().setState(kSeed);
-        generate(c.count, c.range);
-        const std::vector<int32_t> expected = Draw(kSeed, c.drawn, c.rangeUsed);
-        EXPECT_EQ(listValues(), expected);
+        Generate(c.count, c.range);
+        const std::vector<int32_t> expected = DrawValues(kSeed, c.drawn, c.rangeUsed);
+        EXPECT_EQ(ListValues(), expected);
         EXPECT_EQ(form->ListBox1->Items(), Lines(expected));
         if (c.rangeUsed <= 1) {
             for (int32_t v : expected) EXPECT_EQ(v, 0);
@@ -301,15 +277,15 @@ TEST_F(MainFormTest, CountAndRangeGoThroughThe32BitConversion) {
 }
 
 TEST_F(MainFormTest, SortMatchesTheEngineOnTheSameValuesBothWays) {
-    generate(20000, 1000000);
+    Generate(20000, 1000000);
     const QStringList drawnListing = form->ListBox1->Items();
-    std::vector<int32_t> values = listValues();
+    std::vector<int32_t> values = ListValues();
 
     for (bool ascending : {true, false, false, true}) {
         SCOPED_TRACE(ascending);
-        const TSortRun expected = SortApart(values, ascending);
-        sort(ascending);
-        expectResults(expected);
+        const SortRun expected = SortWithEngine(values, ascending);
+        Sort(ascending);
+        ExpectResults(expected);
         EXPECT_TRUE(
             std::is_sorted(expected.sorted.begin(), expected.sorted.end(),
                            [&](int32_t a, int32_t b) { return ascending ? a < b : a > b; }));
@@ -321,14 +297,14 @@ TEST_F(MainFormTest, SortMatchesTheEngineOnTheSameValuesBothWays) {
         // Sort never touches the listing of the drawn order.
         EXPECT_EQ(form->ListBox1->Items(), drawnListing);
         // The next Sort (no Generate between) sorts what this one left.
-        values = listValues();
+        values = ListValues();
     }
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(MainFormTest, SortBeforeAnyGenerateSortsTheEmptyList) {
-    sort();
-    expectResults(SortApart({}, true));
+    Sort();
+    ExpectResults(SortWithEngine({}, true));
     EXPECT_EQ(form->edtComparesCount->Value(), 0);
     EXPECT_EQ(form->edtMovesCount->Value(), 0);
     EXPECT_EQ(form->ListBox1->Count(), 0);
@@ -337,12 +313,12 @@ TEST_F(MainFormTest, SortBeforeAnyGenerateSortsTheEmptyList) {
 }
 
 TEST_F(MainFormTest, TwoGeneratesContinueOneSequence) {
-    generate(1000);
-    const std::vector<int32_t> first = listValues();
-    generate(1000);
-    const std::vector<int32_t> second = listValues();
+    Generate(1000);
+    const std::vector<int32_t> first = ListValues();
+    Generate(1000);
+    const std::vector<int32_t> second = ListValues();
     EXPECT_NE(first, second);
-    const std::vector<int32_t> both = Draw(kSeed, 2000, 10000000);
+    const std::vector<int32_t> both = DrawValues(kSeed, 2000, 10000000);
     EXPECT_EQ(first, std::vector<int32_t>(both.begin(), both.begin() + 1000));
     EXPECT_EQ(second, std::vector<int32_t>(both.begin() + 1000, both.end()));
 }
@@ -353,64 +329,103 @@ TEST_F(MainFormTest, MemoryGuardRefusesACountThatCannotFit) {
     // Exactly enough passes; one byte less does not. What the core's arena
     // already holds once the list is released counts as available.
     constexpr uint64_t kCount = 200000;
-    generate(0);
+    Generate(0);
     const uint64_t spare = detail::gArena.spareBytes();
     ASSERT_LT(spare, kCount * perValue);
     SetAvailableMemorySource([&] { return std::optional<uint64_t>(kCount * perValue - spare - 1); });
-    generate(kCount);
+    Generate(kCount);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(form->List().First(), nullptr);
 
     SetAvailableMemorySource([&] { return std::optional<uint64_t>(kCount * perValue - spare); });
-    generate(kCount);
+    Generate(kCount);
     EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(listValues().size(), kCount);
+    EXPECT_EQ(ListValues().size(), kCount);
 
     SetAvailableMemorySource([] { return std::optional<uint64_t>(1024 * 1024); });
-    generate(100);
+    Generate(100);
     const QStringList previous = form->ListBox1->Items();
-    generate(1000000);
+    Generate(1000000);
     ASSERT_EQ(errors.size(), 2);
-    const uint64_t neededMB =
-        (1000000 * perValue - detail::gArena.spareBytes() + 1024 * 1024 - 1) / (1024 * 1024);
+    // The list of 100 is still there: what the arena will hold once it is
+    // released counts as available.
+    const uint64_t arenaHolds = detail::gArena.spareBytes() + detail::gArena.bytesInUse();
+    const uint64_t neededMB = (1000000 * perValue - arenaHolds + 1024 * 1024 - 1) / (1024 * 1024);
     EXPECT_EQ(
         errors[1],
         QString("Not enough memory to generate 1000000 values: about %1 MB needed, 1 MB available")
             .arg(neededMB));
-    // Emptied as by the first step, nothing drawn; the old listing stays.
-    EXPECT_EQ(form->List().First(), nullptr);
+    // Refused before the old list goes: the list and its listing stay.
+    EXPECT_EQ(Lines(ListValues()), previous);
     EXPECT_EQ(form->ListBox1->Items(), previous);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The window works on.
     SetAvailableMemorySource({});
-    generate(10);
+    Generate(10);
     EXPECT_EQ(form->ListBox1->Count(), 10);
-    sort();
+    Sort();
     EXPECT_EQ(form->ListBox2->Count(), 10);
     EXPECT_EQ(errors.size(), 2);
 }
 
 TEST_F(MainFormTest, ErrorsFromCommandsReachTheErrorBoxAndTheWindowWorksOn) {
-    generate(100);
+    Generate(100);
     const QStringList previous = form->ListBox1->Items();
 
-    // A count or a range beyond 64 bits cannot be converted: the command stops
-    // there, after the list was emptied.
+    // A count or a range beyond 64 bits cannot be converted: the command is
+    // refused before the old list goes.
     const long double tooBig = 1e30L;
-    generate(tooBig);
-    generate(5, tooBig);
+    Generate(tooBig);
+    Generate(5, tooBig);
     ASSERT_EQ(errors.size(), 2);
     for (const QString& e : errors) EXPECT_FALSE(e.isEmpty());
-    EXPECT_EQ(form->List().First(), nullptr);
+    EXPECT_EQ(Lines(ListValues()), previous);
     EXPECT_EQ(form->ListBox1->Items(), previous);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    generate(7);
-    sort();
+    Generate(7);
+    Sort();
     EXPECT_EQ(form->ListBox1->Count(), 7);
     EXPECT_EQ(form->ListBox2->Count(), 7);
     EXPECT_EQ(errors.size(), 2);
+}
+
+// A refused count once left the box showing values the list no longer held
+// (and a Sort then counted nothing beside them). Whatever the refusal, the box
+// shows what the list holds: here the sorted list the refusal kept.
+TEST_F(MainFormTest, AfterARefusedGenerateTheBoxShowsWhatTheListHolds) {
+    const struct {
+        const char* what;
+        long double count;
+        std::optional<uint64_t> available;
+    } refusals[] = {
+        {"beyond memory", 10000000, 1024 * 1024},
+        {"beyond 64 bits", 1e19L, std::nullopt},
+        {"infinite", std::numeric_limits<long double>::infinity(), std::nullopt},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        errors.clear();
+        SetAvailableMemorySource({});
+        Generate(100);
+        Sort(false);
+        const std::vector<int32_t> sorted = ListValues();
+        ASSERT_NE(form->ListBox1->Items(), Lines(sorted));  // still the drawn order
+
+        if (r.available) SetAvailableMemorySource([&] { return r.available; });
+        Generate(r.count);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(ListValues(), sorted);
+        EXPECT_EQ(form->ListBox1->Items(), Lines(sorted));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+        // A Sort sorts the same list and counts its comparisons.
+        Sort(true);
+        ExpectResults(SortWithEngine(sorted, true));
+        EXPECT_GT(form->edtComparesCount->Value(), 0);
+        EXPECT_EQ(errors.size(), 1);
+    }
 }
 
 TEST_F(MainFormTest, ErrorFromAnEditReachesTheErrorBox) {
@@ -420,8 +435,8 @@ TEST_F(MainFormTest, ErrorFromAnEditReachesTheErrorBox) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0], "\"INF\" is not a valid value");
 
-    generate(3);
-    sort();
+    Generate(3);
+    Sort();
     EXPECT_EQ(form->ListBox2->Count(), 3);
     EXPECT_EQ(errors.size(), 1);
 }
@@ -435,8 +450,8 @@ TEST_F(MainFormTest, BusyCursorWhileACommandRuns) {
     // A listing happens inside the command.
     QObject::connect(form->ListBox1->model(), &QAbstractItemModel::modelReset, form.get(), record);
     QObject::connect(form->ListBox2->model(), &QAbstractItemModel::modelReset, form.get(), record);
-    generate(10);
-    sort();
+    Generate(10);
+    Sort();
     EXPECT_EQ(shapes, (std::vector<int>{Qt::WaitCursor, Qt::WaitCursor}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -448,7 +463,7 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
-    static void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    static void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 };
 
 TEST_F(MainFormKeysTest, TabWalksTheOrderTheControlsWerePlacedIn) {
@@ -458,26 +473,26 @@ TEST_F(MainFormKeysTest, TabWalksTheOrderTheControlsWerePlacedIn) {
         form->edtComparesCount, form->edtGenerateRange, form->edtMovesCount, form->chbAscending,
         form->edtDuration,      form->edtDataCount,     form->ListBox1};
     for (QWidget* expected : order) {
-        press(Qt::Key_Tab);
+        Press(Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
     }
 }
 
 TEST_F(MainFormKeysTest, TypedCountChangesWhatGenerateDraws) {
     form->btnGenerate->setFocus();
-    press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), form->edtGenerateCount);
     EXPECT_EQ(form->edtGenerateCount->selectedText(), "1000000");
 
     QTest::keyClicks(form->edtGenerateCount, "25");
     EXPECT_EQ(form->edtGenerateCount->text(), "25");
-    press(Qt::Key_Return);
+    Press(Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), form->edtComparesCount);
     EXPECT_EQ(form->edtGenerateCount->text(), "25  ");
 
     Generator().setState(kSeed);
     QTest::mouseClick(form->btnGenerate, Qt::LeftButton);
-    EXPECT_EQ(listValues(), Draw(kSeed, 25, 10000000));
+    EXPECT_EQ(ListValues(), DrawValues(kSeed, 25, 10000000));
     EXPECT_EQ(form->ListBox1->Count(), 25);
     EXPECT_TRUE(errors.empty());
 }

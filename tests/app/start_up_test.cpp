@@ -33,12 +33,6 @@ TEST(StartUpTest, SeedIsTheCounterLow32BitsOrTheTickCount) {
     for (const Case& c : cases) EXPECT_EQ(StartSeed(c.counterRead, c.counter, c.tick), c.seed);
 }
 
-TEST(StartUpTest, ElapsedTicksSurviveTheWrap) {
-    EXPECT_EQ(ElapsedTicks(1000, 1250), 250u);
-    EXPECT_EQ(ElapsedTicks(0xFFFFFFF0u, 0x10u), 0x20u);
-    EXPECT_EQ(ElapsedTicks(42, 42), 0u);
-}
-
 TEST(MemoryGuardTest, BytesPerValueCoverBothObjects) {
     EXPECT_GE(BytesPerListValue(), sizeof(TLinkedListItem<TInteger>) + sizeof(TInteger));
     EXPECT_LE(BytesPerListValue(), 1024u);  // a measurement gone wrong, not a real cost
@@ -72,7 +66,6 @@ TEST(MemoryGuardTest, AvailableMemoryComesFromTheSystemUnlessReplaced) {
 namespace {
 
 TEST(ErrorBoxTest, ShowsTheMessageUnderTheApplicationsName) {
-    const Application::TErrorReporter saved = Application::SetErrorReporter({});
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     // The box is modal: inspect and close it from inside its own loop.
@@ -85,7 +78,6 @@ TEST(ErrorBoxTest, ShowsTheMessageUnderTheApplicationsName) {
         }
     });
     Application::ShowError("Not enough memory");
-    Application::SetErrorReporter(saved);
     EXPECT_EQ(title, "Tessik sort");
     EXPECT_EQ(text, "Not enough memory");
     EXPECT_EQ(icon, QMessageBox::Critical);

@@ -1,11 +1,6 @@
 #include <QApplication>
 
-#include <gtest/gtest.h>
+#include "TestMain.h"
 
 // Widget tests need one QApplication for the whole run.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return tessik::testing::RunTests<QApplication>(argc, argv); }

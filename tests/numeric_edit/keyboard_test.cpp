@@ -1,68 +1,49 @@
-// Keyboard editing of the numeric edit, driven through real key events on a
-// focused control in a shown window (offscreen platform).
+// Keyboard editing through real key events on a focused control in a shown
+// window (offscreen platform): the translation of Qt's key events, the
+// commit of the rules' outcome to the widget, and the keys the control
+// handles itself. The rules row by row are key_rules_test's.
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "FormatSettingsGuard.h"
+#include "KeyTables.h"
+#include "ProbeEdit.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
-#include "numeric_edit/NumberFormat.h"
-#include "platform/Platform.h"
-#include "numeric_edit/ZelExtEdit.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tessik {
 namespace {
 
-long double Number(const QString& text) {
-    return StrToFloat(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
-}
+using testing::FormatSettingsGuard;
+using testing::InBothLocales;
+using testing::Localised;
+using testing::Number;
+using testing::ProbeWindow;
+using testing::Row;
 
-// Lets a test call the key handler without Qt's event delivery in between, so
-// that the documented conversion error reaches the test directly.
-class ProbeEdit : public TZelExtEdit {
-public:
-    using TZelExtEdit::TZelExtEdit;
-    void Key(QKeyEvent* e) { keyPressEvent(e); }
-};
-
-// A shown, active window: the numeric edit under test, focused (so in edit
-// mode with its text selected), and a plain edit after it in tab order.
-class KeyboardFixture {
+// The probe window, with the host's key events recorded.
+class KeyboardFixture : public ProbeWindow {
 public:
     KeyboardFixture() {
-        auto* layout = new QVBoxLayout(&window);
-        edit = new ProbeEdit(&window);
-        next = new QLineEdit(&window);
-        layout->addWidget(edit);
-        layout->addWidget(next);
         edit->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers mods) {
             keyDowns.push_back(key);
             keyDownMods.push_back(mods);
         };
         edit->OnKeyPress = [this](char16_t& key) { keyPresses.push_back(key); };
-        previousBeep = SetBeepHandler([this](unsigned type) {
-            EXPECT_EQ(type, MB_OK);
-            ++beeps;
-        });
-        window.show();
-        window.activateWindow();
-        active = QTest::qWaitForWindowActive(&window);
-        edit->setFocus(Qt::TabFocusReason);
     }
-    ~KeyboardFixture() { SetBeepHandler(previousBeep); }
 
     // Puts the control into the state a table row starts from. A minus zero
     // cannot come from a Value; it is the text the minus key leaves on a zero.
@@ -113,132 +94,30 @@ public:
         edit->Key(&e);
     }
 
-    QWidget window;
-    ProbeEdit* edit = nullptr;
-    QLineEdit* next = nullptr;
-    bool active = false;
-    int beeps = 0;
     std::vector<uint16_t> keyDowns;
     std::vector<Qt::KeyboardModifiers> keyDownMods;
     std::vector<char16_t> keyPresses;
-    TBeepHandler previousBeep;
 };
 
-// ---- the two tables of cases ---------------------------------------------
+// ---- rows of the key tables through the widget ------------------------------
 
-struct Row {
-    int precision;
-    const char* before;
-    int caret;
-    int selection;
-    const char* key;
-    const char* after;
-    int caretAfter;
-    bool beep;
-    int selectionAfter = 0;
-};
-
-void PrintTo(const Row& r, std::ostream* os) {
-    *os << "P" << r.precision << " \"" << r.before << "\" caret " << r.caret << " sel "
-        << r.selection << " key " << r.key;
+// For every key of the tables, the first row of each way it can end (text
+// changed or not, beep or not, selection kept or not): enough to show that
+// each key's Qt event reaches the rules and each kind of outcome reaches the
+// widget.
+std::vector<Row> WidgetRows() {
+    std::set<std::tuple<std::string, bool, bool, bool>> seen;
+    std::vector<Row> rows;
+    auto pick = [&](const Row& r) {
+        const bool changed = std::string(r.before) != r.after;
+        if (seen.emplace(r.key, changed, r.beep, r.selectionAfter > 0).second) rows.push_back(r);
+    };
+    for (const Row& r : testing::kPrecision2) pick(r);
+    for (const Row& r : testing::kPrecision0) pick(r);
+    return rows;
 }
 
-// Texts are written with "." and turned into the locale's separator.
-QString Localised(const char* text) {
-    QString s = QString::fromLatin1(text);
-    s.replace(u'.', QChar(FormatSettings().DecimalSeparator));
-    return s;
-}
-
-const Row kPrecision2[] = {
-    {2, "12.34", 1, 0, "Delete", "1.34", 1, false},
-    {2, "12.34", 2, 0, "Delete", "12.34", 2, true},
-    {2, "12.34", 3, 0, "Delete", "12.40", 3, false},
-    {2, "12.34", 4, 0, "Delete", "12.30", 4, false},
-    {2, "12.34", 5, 0, "Delete", "12.34", 5, true},
-    {2, "12.34", 0, 5, "Delete", "0.00", 0, false},
-    {2, "12.34", 0, 2, "Delete", "0.34", 0, false},
-    {2, "12.34", 1, 2, "Delete", "12.34", 1, true, 2},  // selection kept
-    {2, "12.34", 3, 2, "Delete", "12.00", 3, false},
-    {2, "5.25", 0, 0, "Delete", "0.25", 0, false},
-    {2, "0.25", 0, 0, "Delete", "0.25", 0, true},
-    {2, "-5.00", 0, 0, "Delete", "5.00", 0, false},
-    {2, "-5.00", 1, 0, "Delete", "0.00", 1, false},
-    {2, "12.34", 5, 0, "Backspace", "12.30", 4, false},
-    {2, "12.34", 3, 0, "Backspace", "12.34", 3, true},
-    {2, "12.34", 2, 0, "Backspace", "1.34", 1, false},
-    {2, "12.34", 2, 2, "Backspace", "12.34", 2, true},
-    {2, "12.34", 3, 2, "Backspace", "12.00", 3, false},
-    {2, "12.34", 0, 0, "Backspace", "12.34", 0, true},
-    {2, "12.34", 0, 5, "Backspace", "0.00", 0, true},
-    {2, "5.25", 1, 0, "Backspace", "0.25", 0, false},
-    {2, "-5.25", 2, 0, "Backspace", "-0.25", 1, false},
-    {2, "-5.00", 2, 0, "Backspace", "0.00", 1, false},
-    {2, "12.50", 3, 0, "-", "-12.50", 4, false},
-    {2, "-12.50", 3, 0, "-", "-12.50", 3, true},
-    {2, "0.00", 3, 0, "-", "-0.00", 1, false},
-    {2, "12.34", 0, 5, "-", "-0.00", 1, false},
-    {2, "-12.50", 3, 0, "+", "12.50", 2, false},
-    {2, "-12.50", 0, 0, "+", "12.50", 0, false},
-    {2, "12.50", 2, 0, "+", "12.50", 2, true},
-    {2, "-0.00", 1, 0, "+", "0.00", 0, false},
-    {2, "12.34", 1, 0, ".", "12.34", 3, false},
-    {2, "12.34", 3, 0, ",", "12.34", 3, true},
-    {2, "12.34", 0, 5, ".", "0.00", 2, false},
-    {2, "12.34", 0, 5, "5", "5.00", 1, false},
-    {2, "0.00", 0, 0, "5", "5.00", 1, false},
-    {2, "0.00", 1, 0, "5", "5.00", 2, false},
-    {2, "12.00", 0, 0, "5", "512.00", 1, false},
-    {2, "12.00", 2, 0, "5", "125.00", 3, false},
-    {2, "12.00", 3, 0, "5", "12.50", 4, false},
-    {2, "12.00", 5, 0, "5", "12.00", 5, true},
-    {2, "12.34", 3, 2, "5", "12.50", 4, false},
-    {2, "123.00", 1, 2, "5", "15.00", 2, false},
-    {2, "123.00", 1, 3, "5", "123.00", 1, true},
-    {2, "-0.00", 1, 0, "5", "-5.00", 2, false},
-    {2, "-12.00", 0, 0, "5", "-12.00", 0, true},
-    {2, "-12.34", 0, 6, "5", "5.00", 1, false},
-    {2, "123456789012.34", 3, 0, "5", "123456789012.34", 3, true},  // 15 characters
-    {2, "0.00", 0, 0, "0", "0.00", 1, false},
-    {2, "12.00", 0, 0, "0", "12.00", 0, true},
-    {2, "12.00", 1, 0, "0", "102.00", 2, false},
-    {2, "-5.00", 1, 0, "0", "-5.00", 1, true},
-    {2, "-0.50", 1, 0, "0", "-0.50", 2, false},
-    {2, "12.34", 0, 5, "0", "0.00", 0, false},
-    {2, "12.00", 3, 0, "0", "12.00", 4, false},
-    {2, "12.34", 2, 0, "a", "12.34", 2, true},
-    {2, "12.34", 2, 0, "Ctrl+V", "12.34", 2, true},
-    {2, "12.34", 2, 0, "Ctrl+C", "12.34", 2, false},
-    // Not in the published table, but refused by the same row of the dispatch.
-    {2, "12.34", 2, 0, "Ctrl+X", "12.34", 2, true},
-    {2, "12.34", 2, 0, "Ctrl+Z", "12.34", 2, true},
-    {2, "12.34", 0, 5, "Ctrl+A", "12.34", 0, true, 5},
-    {2, "12.34", 2, 0, " ", "12.34", 2, true},
-    // The whole text retyped as it was: the value, 0 after the reset, follows
-    // the text back.
-    {2, "9.00", 0, 4, "9", "9.00", 1, false},
-    {2, "9.00", 0, 4, "-", "-0.00", 1, false},
-};
-
-const Row kPrecision0[] = {
-    {0, "0", 0, 1, "5", "5", 1, false},
-    {0, "0", 1, 0, "5", "5", 1, false},
-    {0, "5", 1, 0, "Backspace", "0", 0, false},
-    {0, "0", 0, 1, "-", "-0", 1, false},
-    {0, "-0", 1, 0, "5", "-5", 2, false},
-    {0, "123", 1, 0, ".", "123", 1, true},
-    {0, "123", 1, 0, ",", "123", 1, true},
-    {0, "12345678901234", 2, 0, "7", "127345678901234", 3, false},  // 14 characters
-    {0, "123456789012345", 2, 0, "7", "123456789012345", 2, true},  // 15: the limit
-    // Negative numbers are one character longer, so one digit shorter.
-    {0, "-12345678901234", 2, 0, "7", "-12345678901234", 2, true},
-    {0, "5", 0, 0, "Delete", "0", 0, false},
-    {0, "5", 0, 1, "5", "5", 1, false},
-    {0, "0", 0, 0, "Delete", "0", 0, true},
-    {0, "-5", 0, 0, "Delete", "5", 0, false},
-};
-
-class KeyTable : public testing::TestWithParam<Row> {};
+class KeyTable : public ::testing::TestWithParam<testing::LocaleRow> {};
 
 void RunRow(const Row& r) {
     KeyboardFixture f;
@@ -267,22 +146,12 @@ void RunRow(const Row& r) {
         EXPECT_TRUE(f.keyPresses.empty());
 }
 
-TEST_P(KeyTable, PointLocale) {
-    FormatSettings() = TFormatSettings{u'.', u','};
-    RunRow(GetParam());
+TEST_P(KeyTable, Row) {
+    FormatSettingsGuard locale(GetParam().locale);
+    RunRow(GetParam().row);
 }
 
-// The same rows with "," as the locale's separator: ".", "," and the locale's
-// own key act alike.
-TEST_P(KeyTable, CommaLocale) {
-    const TFormatSettings saved = FormatSettings();
-    FormatSettings() = TFormatSettings{u',', u'.'};
-    RunRow(GetParam());
-    FormatSettings() = saved;
-}
-
-INSTANTIATE_TEST_SUITE_P(Precision2, KeyTable, testing::ValuesIn(kPrecision2));
-INSTANTIATE_TEST_SUITE_P(Precision0, KeyTable, testing::ValuesIn(kPrecision0));
+INSTANTIATE_TEST_SUITE_P(Widget, KeyTable, ::testing::ValuesIn(InBothLocales(WidgetRows())));
 
 // ---- the conversion error ----------------------------------------------------
 
@@ -299,7 +168,7 @@ void PrintTo(const FailingRow& r, std::ostream* os) {
 
 // At precision 0 deleting the single digit of a negative number leaves "-",
 // which is no number: the error leaves the control exactly as it was.
-class ConversionError : public testing::TestWithParam<FailingRow> {};
+class ConversionError : public ::testing::TestWithParam<FailingRow> {};
 
 TEST_P(ConversionError, PropagatesWithTheStateIntact) {
     const FailingRow& r = GetParam();
@@ -325,7 +194,7 @@ TEST_P(ConversionError, PropagatesWithTheStateIntact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Precision0, ConversionError,
-    testing::Values(FailingRow{"-5", 2, 0, "Backspace"}, FailingRow{"-5", 1, 0, "Delete"},
+    ::testing::Values(FailingRow{"-5", 2, 0, "Backspace"}, FailingRow{"-5", 1, 0, "Delete"},
                     FailingRow{"-5", 1, 1, "Delete"}, FailingRow{"-5", 1, 1, "Backspace"},
                     FailingRow{"-7", 1, 0, "Delete"},
                     // All digits of a longer number selected: the same lone "-".
@@ -334,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Escape and Return -----------------------------------------------------
 
 // The focus arrived on 12.00, then the user typed 7.50 and put the caret at 2.
-class EscapeReturn : public testing::Test {
+class EscapeReturn : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(f.active);
@@ -514,8 +383,7 @@ TEST(KeyMapping, ClipboardAndUndoKeysNeverEdit) {
 }
 
 TEST(KeyMapping, TheLocalesOwnSeparatorKey) {
-    const TFormatSettings saved = FormatSettings();
-    FormatSettings() = TFormatSettings{u'\u066B', u'\u066C'};  // Arabic decimal and thousands
+    FormatSettingsGuard locale({u'\u066B', u'\u066C'});  // Arabic decimal and thousands
     {
         KeyboardFixture f;
         ASSERT_TRUE(f.active);
@@ -531,44 +399,7 @@ TEST(KeyMapping, TheLocalesOwnSeparatorKey) {
         EXPECT_EQ(f.edit->text(), text);
         EXPECT_EQ(f.beeps, 2);
     }
-    FormatSettings() = saved;
 }
-
-// ---- an empty text -----------------------------------------------------------
-
-// Only the context menu's cut or delete can empty the text. The keys then find
-// no first character; those that start from the whole text put 0 back.
-struct EmptyRow {
-    const char* key;
-    const char* after;
-    int caretAfter;
-    bool beep;
-};
-
-void PrintTo(const EmptyRow& r, std::ostream* os) { *os << "key " << r.key; }
-
-class EmptyText : public testing::TestWithParam<EmptyRow> {};
-
-TEST_P(EmptyText, KeysStartFromZero) {
-    const EmptyRow& r = GetParam();
-    KeyboardFixture f;
-    ASSERT_TRUE(f.active);
-    f.Prepare(2, "12.34", 0, 5);
-    f.edit->del();  // what the context menu's Delete does
-    ASSERT_EQ(f.edit->text(), "");
-
-    f.Press(r.key);
-    EXPECT_EQ(f.edit->text(), r.after);
-    EXPECT_EQ(f.edit->SelStart(), r.caretAfter);
-    EXPECT_EQ(f.beeps, r.beep ? 1 : 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, EmptyText,
-    testing::Values(EmptyRow{"-", "-0.00", 1, false}, EmptyRow{"+", "", 0, true},
-                    EmptyRow{"0", "0.00", 0, false}, EmptyRow{"5", "5.00", 1, false},
-                    EmptyRow{".", "0.00", 2, false}, EmptyRow{"Backspace", "0.00", 0, true},
-                    EmptyRow{"Delete", "", 0, true}));
 
 }  // namespace
 }  // namespace tessik

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FormatSettingsGuard.h"
 #include "platform/FormatSettings.h"
 
 namespace tessik {
@@ -163,7 +164,7 @@ std::string ReferenceGeneral(bool negative, Decimal d18) {
     return s + "E" + std::to_string(point - 1);  // only reached from 10^18 on
 }
 
-// Rule F without grouping, '.' as decimal separator.
+// The fixed form (FormatFixed) without grouping, '.' as decimal separator.
 std::string ReferenceFixed(bool negative, const Decimal& d18, int decimals) {
     // Digits of the value in units of 10^-decimals, half away from zero.
     const int keep = d18.point + decimals;
@@ -260,12 +261,10 @@ long double RandomValue(std::mt19937_64& rng) {
 }
 
 TEST(NumberFormatProperty, FixedFormMatchesTheExactDecimalReference) {
-    const TFormatSettings saved = FormatSettings();
     // A comma locale with a grouping symbol outside ASCII: every separator of
     // the output is checked against these.
     const char16_t decimal = u',', thousand = u'\u202F';
-    FormatSettings().DecimalSeparator = decimal;
-    FormatSettings().ThousandSeparator = thousand;
+    testing::FormatSettingsGuard locale({decimal, thousand});
 
     const long double kHalfUnit[] = {0.5L, 0.05L, 0.005L, 0.0005L, 0.00005L};
     std::mt19937_64 rng(20261214);
@@ -314,7 +313,6 @@ TEST(NumberFormatProperty, FixedFormMatchesTheExactDecimalReference) {
         }
     }
     EXPECT_EQ(ambiguous, 0) << "the 41-digit reference could not decide a rounding";
-    FormatSettings() = saved;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Exception.h"
+#include "FormatSettingsGuard.h"
 #include "platform/FormatSettings.h"
 
 namespace tessik {
@@ -29,18 +30,17 @@ std::string Utf8(const std::u16string& s) {
     return out;
 }
 
-// Every test sets the separators it relies on and restores the previous ones.
+// Every test sets the separators it relies on; the previous ones come back
+// after it.
 class NumberFormatTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = FormatSettings(); }
-    void TearDown() override { FormatSettings() = saved_; }
     static void Use(char16_t decimal, char16_t thousand) {
         FormatSettings().DecimalSeparator = decimal;
         FormatSettings().ThousandSeparator = thousand;
     }
 
 private:
-    TFormatSettings saved_;
+    testing::FormatSettingsGuard fSaved;
 };
 
 struct FixedCase {

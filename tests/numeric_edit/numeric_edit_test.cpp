@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FormatSettings.h"
+#include "FormatSettingsGuard.h"
+#include "ProbeEdit.h"
 #include "numeric_edit/NumberFormat.h"
 #include "numeric_edit/ZelExtEdit.h"
 
@@ -23,6 +24,9 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace tessik {
 namespace {
+
+using testing::FormatSettingsGuard;
+using testing::ProbeEdit;
 
 const QString kCm = QStringLiteral("\u0441\u043C");
 
@@ -38,17 +42,6 @@ protected:
         if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
             events.emplace_back(e->type(), static_cast<QFocusEvent*>(e)->reason());
         return false;
-    }
-};
-
-// Calls the focus handlers directly, so that an error they raise reaches the
-// test instead of crossing Qt's event delivery.
-class ProbeEdit : public TZelExtEdit {
-public:
-    using TZelExtEdit::TZelExtEdit;
-    void SendFocusIn(Qt::FocusReason r) {
-        QFocusEvent e(QEvent::FocusIn, r);
-        focusInEvent(&e);
     }
 };
 
@@ -83,16 +76,6 @@ protected:
     TZelExtEdit* b = nullptr;
     int enters = 0;
     int exits = 0;
-};
-
-// Restores the process-wide separators after a test changed them.
-class SeparatorsGuard {
-public:
-    SeparatorsGuard() : fSaved(FormatSettings()) {}
-    ~SeparatorsGuard() { FormatSettings() = fSaved; }
-
-private:
-    TFormatSettings fSaved;
 };
 
 TEST(NumericEdit, StartsWithItsConstructionValues) {
@@ -165,9 +148,7 @@ TEST_F(FocusTest, DisplayAndEditFormsFollowTheFocus) {
 }
 
 TEST_F(FocusTest, CommaLocaleFormatsAndReadsBackWithItsSeparators) {
-    SeparatorsGuard guard;
-    FormatSettings().DecimalSeparator = u',';
-    FormatSettings().ThousandSeparator = u'.';
+    FormatSettingsGuard locale({u',', u'.'});
     a->setValue(1234567.891L);
     EXPECT_EQ(a->text(), "1.234.567,89 " + kCm);
     Focus(a);

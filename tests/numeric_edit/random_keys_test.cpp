@@ -1,12 +1,8 @@
 // Random key sequences on a focused numeric edit: after every key the text
 // must still be the edit form of Value, and the only error ever raised is the
 // conversion error of a lone "-" at precision 0, with nothing changed.
-#include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Exception.h"
-#include "platform/FormatSettings.h"
+#include "FormatSettingsGuard.h"
+#include "ProbeEdit.h"
 #include "numeric_edit/NumberFormat.h"
-#include "platform/Platform.h"
-#include "numeric_edit/ZelExtEdit.h"
+#include "platform/Exception.h"
 
 namespace tessik {
 namespace {
@@ -26,13 +21,8 @@ namespace {
 // Keys per precision (a few seconds in all, also under the sanitizers).
 constexpr int kKeysPerPrecision = 100000;
 
-// Calls the key handler directly with a real QKeyEvent: the same mapping as
-// Qt's delivery, but an error reaches the test without crossing Qt's frames.
-class ProbeEdit : public TZelExtEdit {
-public:
-    using TZelExtEdit::TZelExtEdit;
-    void Key(QKeyEvent* e) { keyPressEvent(e); }
-};
+using testing::FormatSettingsGuard;
+using testing::ProbeWindow;
 
 struct KeySpec {
     Qt::Key key;
@@ -75,23 +65,15 @@ std::string Describe(const State& s) {
     return os.str();
 }
 
-class RandomKeys : public testing::TestWithParam<int> {
+// The probe edit's key handler is called directly with a real QKeyEvent: the
+// same translation as Qt's delivery, but an error reaches the test without
+// crossing Qt's frames.
+class RandomKeys : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        FormatSettings() = TFormatSettings{u'.', u','};
-        auto* layout = new QVBoxLayout(&window);
-        edit = new ProbeEdit(&window);
-        other = new QLineEdit(&window);
-        layout->addWidget(edit);
-        layout->addWidget(other);
-        previousBeep = SetBeepHandler([this](unsigned) { ++beeps; });
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        edit->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(fWindow.active);
         ASSERT_TRUE(edit->EditMode());
     }
-    void TearDown() override { SetBeepHandler(previousBeep); }
 
     State Snapshot() const {
         return {edit->text(), edit->Value(), edit->isModified(), edit->SelStart(),
@@ -109,15 +91,13 @@ protected:
 
     // Back into edit mode through a real focus change, as a user would.
     void Refocus() {
-        other->setFocus(Qt::TabFocusReason);
+        fWindow.next->setFocus(Qt::TabFocusReason);
         edit->setFocus(Qt::TabFocusReason);
     }
 
-    QWidget window;
-    ProbeEdit* edit = nullptr;
-    QLineEdit* other = nullptr;
-    int beeps = 0;
-    TBeepHandler previousBeep;
+    FormatSettingsGuard fLocale{{u'.', u','}};
+    ProbeWindow fWindow;
+    testing::ProbeEdit* edit = fWindow.edit;
 };
 
 TEST_P(RandomKeys, TextStaysTheEditFormOfValue) {
@@ -205,10 +185,10 @@ TEST_P(RandomKeys, TextStaysTheEditFormOfValue) {
     if (precision == 0) {
         EXPECT_GT(errors, 0);
     }
-    EXPECT_GT(beeps, 0);
+    EXPECT_GT(fWindow.beeps, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Precision, RandomKeys, testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(Precision, RandomKeys, ::testing::Range(0, 5));
 
 }  // namespace
 }  // namespace tessik

@@ -1,14 +1,16 @@
-#include "platform/FormatSettings.h"
-#include "platform/Platform.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
-#include <string>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "FormatSettingsGuard.h"
+#include "platform/Beep.h"
+#include "platform/Clock.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/FormatSettings.h"
 
 namespace tessik {
 namespace {
@@ -35,6 +37,12 @@ TEST(Platform, TickCountIsTheLow32BitsOfTheMillisecondsSinceBoot) {
               static_cast<uint32_t>(after - before));
 }
 
+TEST(Platform, ElapsedTicksSurviveTheWrap) {
+    EXPECT_EQ(ElapsedTicks(1000, 1250), 250u);
+    EXPECT_EQ(ElapsedTicks(0xFFFFFFF0u, 0x10u), 0x20u);
+    EXPECT_EQ(ElapsedTicks(42, 42), 0u);
+}
+
 TEST(Platform, PerformanceCounterCountsNanosecondsOfTheMonotonicClock) {
     const int64_t before = ClockNs(CLOCK_MONOTONIC);
     int64_t count = 0;
@@ -46,10 +54,10 @@ TEST(Platform, PerformanceCounterCountsNanosecondsOfTheMonotonicClock) {
 
 TEST(Platform, BeepGoesThroughTheReplaceableHandler) {
     std::vector<unsigned> first, second;
-    const TBeepHandler original = SetBeepHandler([&first](unsigned t) { first.push_back(t); });
+    const BeepHandler original = SetBeepHandler([&first](unsigned t) { first.push_back(t); });
     MessageBeep(MB_OK);
     MessageBeep(0x30);
-    const TBeepHandler previous = SetBeepHandler([&second](unsigned t) { second.push_back(t); });
+    const BeepHandler previous = SetBeepHandler([&second](unsigned t) { second.push_back(t); });
     MessageBeep(MB_OK);
     EXPECT_EQ(first, (std::vector<unsigned>{MB_OK, 0x30}));
     EXPECT_EQ(second, std::vector<unsigned>{MB_OK});
@@ -59,36 +67,26 @@ TEST(Platform, BeepGoesThroughTheReplaceableHandler) {
     ASSERT_TRUE(previous);
     previous(7);
     EXPECT_EQ(first.back(), 7u);
-    SetBeepHandler(TBeepHandler{});
+    SetBeepHandler(BeepHandler{});
     MessageBeep(MB_OK);
     EXPECT_EQ(first.size(), 3u);
     EXPECT_EQ(second.size(), 1u);
     SetBeepHandler(original);
 }
 
-TEST(Platform, HandleExceptionReportsOrThrowsOn) {
-    auto fail = [] {
-        try {
-            throw std::runtime_error("boom");
-        } catch (...) {
-            HandleException();
-        }
-    };
+TEST(Platform, RunHandlerReportsOrThrowsOn) {
+    auto fail = [] { RunHandler([] { throw std::runtime_error("boom"); }); };
     // Without a reporter the error goes on to the caller.
     EXPECT_THROW(fail(), std::runtime_error);
 
-    // With one, the reporter sees the error being handled, and nothing escapes.
+    // With one, the reporter sees the error's message, and nothing escapes.
     std::string seen;
-    const TExceptionReporter previous = SetExceptionReporter([&seen] {
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            seen = e.what();
-        }
-    });
+    const ErrorReporter previous = SetErrorReporter([&seen](const std::string& m) { seen = m; });
     EXPECT_NO_THROW(fail());
     EXPECT_EQ(seen, "boom");
-    SetExceptionReporter(previous);
+    RunHandler([] { throw 42; });
+    EXPECT_EQ(seen, "Unknown error");
+    SetErrorReporter(previous);
 }
 
 TEST(FormatSettings, LocaleSymbolsWithFallbacks) {
@@ -117,11 +115,10 @@ TEST(FormatSettings, LoadingTakesTheUsersLocale) {
     // Qt reads the user's locale from the environment when it first needs it;
     // no other test here touches QLocale. French: a comma and U+202F.
     setenv("LC_ALL", "fr_FR.UTF-8", 1);
-    const TFormatSettings saved = FormatSettings();
+    testing::FormatSettingsGuard restore;
     LoadFormatSettingsFromLocale();
     EXPECT_EQ(FormatSettings().DecimalSeparator, u',');
     EXPECT_EQ(FormatSettings().ThousandSeparator, u'\u202F');
-    FormatSettings() = saved;
 }
 
 }  // namespace

@@ -12,17 +12,14 @@
 #include <tessik/IntegerClassComparator.h>
 #include <tessik/LinkedListTessikSort.h>
 
+#include "ValueLists.h"
+
 namespace tessik {
 namespace {
 
 void generate(TLinkedList<TInteger>& list, int n, uint32_t seed) {
     TRandomGenerator gen(seed);
     for (int i = 0; i < n; ++i) list.add(new TInteger(gen.draw(1000000)));
-}
-
-void release(TLinkedList<TInteger>& list) {
-    for (auto* p = list.First(); p; p = p->Next()) delete p->Data();
-    list.FreeAll();
 }
 
 std::set<const void*> addresses(const TLinkedList<TInteger>& list) {
@@ -60,7 +57,7 @@ TEST(ArenaTest, MemoryFreedBySortedListIsReusedInOrder) {
     const size_t inUse = detail::gArena.bytesInUse();
     EXPECT_EQ(inUse, 20000 * 32u);  // a 24-byte node and a 4-byte value in 8-byte cells
     const size_t spare = detail::gArena.spareBytes();
-    release(list);
+    testing::FreeWithElements(list);
     // Everything the list held is spare again, ready for the next list.
     EXPECT_EQ(detail::gArena.bytesInUse(), 0u);
     EXPECT_EQ(detail::gArena.spareBytes(), spare + inUse);
@@ -69,7 +66,7 @@ TEST(ArenaTest, MemoryFreedBySortedListIsReusedInOrder) {
     // in the same order, as on the first generate, not the freed (sorted) order.
     generate(list, 20000, 2);
     EXPECT_EQ(nodeAddresses(list), firstLayout);
-    release(list);
+    testing::FreeWithElements(list);
 }
 
 TEST(ArenaTest, CellsFreedWhileOtherListsLiveAreReused) {
@@ -78,12 +75,12 @@ TEST(ArenaTest, CellsFreedWhileOtherListsLiveAreReused) {
     generate(kept, 100, 1);
     generate(freed, 1000, 2);
     const auto cells = addresses(freed);
-    release(freed);
+    testing::FreeWithElements(freed);
     generate(freed, 1000, 3);
     const auto again = addresses(freed);
     EXPECT_EQ(cells, again);
-    release(freed);
-    release(kept);
+    testing::FreeWithElements(freed);
+    testing::FreeWithElements(kept);
 }
 
 TEST(ArenaTest, ListsOnTwoThreadsAtOnce) {
@@ -99,7 +96,7 @@ TEST(ArenaTest, ListsOnTwoThreadsAtOnce) {
             for (auto* p = list.First(); p; p = p->Next(), ++n)
                 if (p->Next() && p->Data()->Value() > p->Next()->Data()->Value()) *ok = false;
             if (n != 2000) *ok = false;
-            release(list);
+            testing::FreeWithElements(list);
         }
     };
     bool ok1 = false, ok2 = false;
@@ -118,12 +115,12 @@ TEST(ArenaTest, LastFreeKeepsOnlyASmallReserve) {
     TLinkedList<TInteger> list;
     generate(list, 1000000, 3);
     EXPECT_GE(detail::gArena.reservedBytes(), 1000000 * 32u);
-    release(list);
+    testing::FreeWithElements(list);
     EXPECT_LE(detail::gArena.reservedBytes(), kReserve);
     EXPECT_GT(detail::gArena.reservedBytes(), kReserve / 2);
 
     generate(list, 1000, 4);
-    release(list);
+    testing::FreeWithElements(list);
     EXPECT_GT(detail::gArena.reservedBytes(), kReserve / 2);
 }
 
