@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "platform/FormatSettings.h"
 #include "app/MainForm.h"
+#include "app/ProgramInfo.h"
 #include "numeric_edit/NumericEditGroup.h"
 #include "app/Randomize.h"
 
@@ -16,6 +17,7 @@ int RunProgram(int argc, char** argv, const std::function<void(TForm2&)>& onShow
     int exitCode = 0;
     {
         Application app(argc, argv);
+        SetDesktopIdentity();
         LoadFormatSettingsFromLocale();
 
         TForm2 form;

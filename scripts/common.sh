@@ -9,6 +9,9 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core time
+  libqt6svg6
+  # making and checking the Debian packages and the man pages
+  dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils
 )
 
 as_root() {
