@@ -96,14 +96,17 @@ std::vector<int32_t> MakeValues(Shape shape, int32_t n, uint32_t seed, uint32_t 
         return v;
     }
     case Shape::ShrinkingRuns: {
-        // Each run ascends by one from its start; the next one starts one
-        // below the end of this one, so every boundary is a descent.
-        std::vector<int32_t> v;
-        v.reserve(size);
-        int32_t start = 0;
-        for (int32_t len = ShrinkingRunsFirstLength(n); v.size() < size; --len) {
-            for (int32_t i = 0; i < len && v.size() < size; ++i) v.push_back(start + i);
-            start += len - 2;
+        // Each run ascends by one and lies wholly below the run before, so
+        // every boundary is a descent and no run is long enough to be merged
+        // with the one below it until the input ends: the stack holds them
+        // all, and each final merge walks everything above it.
+        std::vector<int32_t> v(size);
+        int32_t top = n;  // one past the values of the run before
+        for (int32_t len = ShrinkingRunsFirstLength(n), at = 0; at < n; --len) {
+            const int32_t count = std::min(len, n - at);
+            for (int32_t i = 0; i < count; ++i) v[static_cast<size_t>(at + i)] = top - count + i;
+            top -= count;
+            at += count;
         }
         return v;
     }

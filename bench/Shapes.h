@@ -20,7 +20,7 @@ enum class Shape {
     OrganPipe,      // ascending to the middle, then descending
     Sawtooth,       // ascending runs of kSawtoothRun
     NearlySorted,   // Sorted, then 1 % of the values swapped at random
-    ShrinkingRuns,  // runs of lengths k, k-1, ..., 2, each starting below the last one's end
+    ShrinkingRuns,  // ascending runs of lengths k, k-1, ..., 2, each below the one before
 };
 
 inline constexpr int32_t kSawtoothRun = 1000;
