@@ -50,7 +50,7 @@ QStringList Lines(const std::vector<int32_t>& values) {
 
 // The same sort, done apart from the window on the same values.
 struct TSortRun {
-    int32_t compares = 0;
+    int64_t compares = 0;
     int64_t moves = 0;
     int32_t dataCount = 0;
     std::vector<int32_t> sorted;

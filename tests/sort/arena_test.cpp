@@ -110,5 +110,22 @@ TEST(ArenaTest, ListsOnTwoThreadsAtOnce) {
     EXPECT_TRUE(ok2);
 }
 
+// A large list freed: the arena keeps a small reserve for the next list and
+// gives the rest back; a list that fits in the reserve keeps it all.
+TEST(ArenaTest, LastFreeKeepsOnlyASmallReserve) {
+    SKIP_WITH_PLAIN_NEW();
+    constexpr size_t kReserve = detail::TArena::kKeepChunks * detail::TArena::kChunkBytes;
+    TLinkedList<TInteger> list;
+    generate(list, 1000000, 3);
+    EXPECT_GE(detail::gArena.reservedBytes(), 1000000 * 32u);
+    release(list);
+    EXPECT_LE(detail::gArena.reservedBytes(), kReserve);
+    EXPECT_GT(detail::gArena.reservedBytes(), kReserve / 2);
+
+    generate(list, 1000, 4);
+    release(list);
+    EXPECT_GT(detail::gArena.reservedBytes(), kReserve / 2);
+}
+
 }  // namespace
 }  // namespace tessik

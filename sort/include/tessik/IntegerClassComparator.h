@@ -8,9 +8,9 @@
 namespace tessik {
 
 // Comparator for TInteger elements, ascending or descending, counting its calls.
-class TIntegerClassComparator : public TComparator {
+class TIntegerClassComparator final : public TComparator {
 public:
-    int32_t count = 0;
+    int64_t count = 0;
 
     explicit TIntegerClassComparator(bool aAscending)
         : fSmallerValue(aAscending ? 1 : -1), fGreaterValue(aAscending ? -1 : 1) {}

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 
-#include <tessik/LinkedList.h>
 #include <tessik/Comparator.h>
+#include <tessik/LinkedList.h>
+#include <tessik/detail/run_merge.h>
 
 namespace tessik {
 
@@ -18,9 +21,10 @@ public:
 
 // The Tessik sort: an in-place natural run-merge sort of a TLinkedList by a
 // TComparator. Nodes are only relinked, never created, copied or destroyed.
-// The comparisons and moves it makes, in number and order, are observable
-// (the comparator counts the former, movesCount the latter), so every test of
-// a verdict below is deliberate: some are on Result == -1, some on Result != 1.
+// The algorithm itself is detail/run_merge.h, shared with tessik_sort(); this
+// class runs it on its own list, comparator and pool of run records, and
+// keeps its documented state (the merge's node1, node2, node2start, fData1
+// and fData2 are written by every merge though nothing reads them again).
 template <class T>
 class TLinkedListTessikSort : public TObject {
 public:
@@ -37,32 +41,15 @@ public:
     TLinkedListTessikSort& operator=(const TLinkedListTessikSort&) = delete;
     ~TLinkedListTessikSort() { releasePool(); }
 
-    void sort(TLinkedList<T>* aList, TComparator* comparator) {
-        movesCount = 0;
-        if (!aList->First()) return;
-        fComparator = comparator;
-        fList = aList;
+    void sort(TLinkedList<T>* aList, TComparator* comparator) { run(aList, comparator); }
 
-        releasePool();
-        fData = new TLinkedList<Data>;
-        for (int i = 0; i < kPoolSize; ++i) fData->add(new Data);
-
-        fCurrentDataNode = fData->First();
-        fNode = aList->First();
-        collectRun();
-        fNode = fCurrentDataNode->Data()->Last->Next();
-        while (fNode) {
-            pushRecord();
-            collectRun();
-            fNode = fCurrentDataNode->Data()->Last->Next();
-        }
-
-        while (DataNode* below = fCurrentDataNode->Prev()) {
-            fData1 = below->Data();
-            fData2 = fCurrentDataNode->Data();
-            mergeRuns();
-            fCurrentDataNode = below;
-        }
+    // A comparator whose class is final is called directly rather than
+    // through the vtable, so the compiler can inline it: same calls, same
+    // counts, about a tenth less time.
+    template <class C>
+        requires(std::derived_from<C, TComparator> && std::is_final_v<C>)
+    void sort(TLinkedList<T>* aList, C* comparator) {
+        run(aList, comparator);
     }
 
     // Number of run records in the pool: 100 after any sort of a non-empty
@@ -74,24 +61,28 @@ public:
     const TLinkedList<Data>* DataPool() const { return fData; }
 
 private:
-    // Locals rather than fields in the loops below: after each virtual call
-    // the compiler would otherwise have to reload every field it reads.
-    // The element pointers are passed in, so that the loops can keep the one
-    // that does not change from step to step.
-    static int32_t compare(TComparator* c, T* a, T* b) {
-        c->Compare(a, b);
-        return c->Result;
-    }
+    template <class C>
+    struct Ops;
+    struct MoveCount;
+    struct PoolStack;
 
-    // The merge loops walk two chains scattered over memory; asking for the
-    // next node of a chain while the current one is compared hides part of
-    // the miss. With the value allocated beside its node, one line holds both.
-    static void prefetch(const void* p) {
-#if defined(__GNUC__)
-        __builtin_prefetch(p);
-#else
-        (void)p;
-#endif
+    template <class C>
+    void run(TLinkedList<T>* aList, C* comparator) {
+        movesCount = 0;
+        if (!aList->First()) return;
+        fComparator = comparator;
+        fList = aList;
+
+        releasePool();
+        fData = new TLinkedList<Data>;
+        for (int i = 0; i < kPoolSize; ++i) fData->add(new Data);
+        fCurrentDataNode = fData->First();
+
+        Ops<C> ops{this, aList, comparator};
+        detail::run_merger<Ops<C>, detail::gather_rule::not_after, MoveCount> merger(ops, {&movesCount});
+        PoolStack stack{this};
+        detail::tessik_policy(merger, ops, stack);
+        fNode = nullptr;
     }
 
     // The stack only outgrows the pool for orders built to do so; grow it
@@ -108,115 +99,71 @@ private:
         fData = nullptr;
     }
 
-    void collectRun() {
-        TComparator* const cmp = fComparator;
-        Data* const r = fCurrentDataNode->Data();
-        Node* n = fNode;
-        Node* succ = n->Next();
-        if (!succ) {
-            r->First = n;
-            r->Last = n;
-            r->Count = 1;
-        } else {
-            int32_t count = 2;
-            T* d = n->Data();
-            T* ds = succ->Data();
-            if (compare(cmp, d, ds) == -1) {
-                r->First = succ;
-                fList->moveToNext(n);
-                ++movesCount;
-            } else {
-                r->First = n;
-                n = succ;
-                d = ds;
-            }
-            while ((succ = n->Next())) {
-                ds = succ->Data();
-                if (compare(cmp, d, ds) == -1) break;
-                ++count;
-                n = succ;
-                d = ds;
-            }
-            r->Count = count;
-            r->Last = n;
-        }
-        fNode = n;
+    // The engine's list and comparator as the shared algorithm sees them.
+    // Result = 1 means Value1 goes first, -1 that Value2 goes first.
+    template <class C>
+    struct Ops {
+        using node = Node*;
+        TLinkedListTessikSort* engine;
+        TLinkedList<T>* list;
+        C* cmp;
 
-        while (DataNode* below = fCurrentDataNode->Prev()) {
-            if (below->Data()->Count > fCurrentDataNode->Data()->Count) break;
-            fData1 = below->Data();
-            fData2 = fCurrentDataNode->Data();
-            mergeRuns();
-            fCurrentDataNode = below;
+        node first() const { return list->First(); }
+        static bool at_end(node n) { return !n; }
+        static node next(node n) { return n->Next(); }
+        bool after(node a, node b) {
+            cmp->Compare(a->Data(), b->Data());
+            return cmp->Result == -1;
         }
-    }
-
-    // Merges the upper run B = fData2 into the lower run A = fData1, which it
-    // directly follows. The scan moves node1 through A while node2 may stay
-    // behind it (a strict -1 is needed to start a gather); a gather collects
-    // the block of B that belongs before node1 (it goes on while the verdict
-    // is not 1) and moves it there in one step. Every merge ends with exactly
-    // one counted move.
-    void mergeRuns() {
-        Data* const a = fData1;
-        Data* const b = fData2;
-        TComparator* const cmp = fComparator;
-        TLinkedList<T>* const list = fList;
-        Node* const aLast = a->Last;
-        Node* const bLast = b->Last;
-        a->Count += b->Count;
-        Node* n1 = a->First;
-        Node* n2 = b->First;
-        Node* n2start = nullptr;
-        prefetch(n1->Next());
-        prefetch(n2->Next());
-        T* d1 = n1->Data();
-        T* d2 = n2->Data();
-        int32_t verdict = compare(cmp, d1, d2);
-        if (verdict == -1) a->First = n2;
-        for (;;) {
-            while (verdict != -1) {
-                if (n1 == aLast) {
-                    list->moveAfter(n1, n2, bLast);
-                    a->Last = bLast;
-                    ++movesCount;
-                    return keep(n1, n2, n2start);
-                }
-                n1 = n1->Next();
-                prefetch(n1->Next());
-                d1 = n1->Data();
-                verdict = compare(cmp, d1, d2);
-            }
-            if (n2 == bLast) {
-                list->moveBefore(n1, n2, n2);
-                ++movesCount;
-                return keep(n1, n2, n2start);
-            }
-            n2start = n2;
-            n2 = n2->Next();
-            prefetch(n2->Next());
-            d2 = n2->Data();
-            while ((verdict = compare(cmp, d1, d2)) != 1) {
-                if (n2 == bLast) {
-                    list->moveBefore(n1, n2start, n2);
-                    ++movesCount;
-                    return keep(n1, n2, n2start);
-                }
-                n2 = n2->Next();
-                prefetch(n2->Next());
-                d2 = n2->Data();
-            }
-            list->moveBefore(n1, n2start, n2->Prev());
-            ++movesCount;
-            // The scan goes on with the gather's verdict of 1.
+        bool not_before(node a, node b) {
+            cmp->Compare(a->Data(), b->Data());
+            return cmp->Result != 1;
         }
-    }
+        void move_to_next(node n) {
+            engine->fNode = n;
+            list->moveToNext(n);
+        }
+        void move_before(node pos, node from, node to) { list->moveBefore(pos, from, to); }
+        void move_before_upto(node pos, node from, node end) {
+            list->moveBefore(pos, from, end->Prev());
+        }
+        // The two chains of a merge are scattered over memory; asking for the
+        // next node while the current one is compared hides part of the miss.
+        // With the value allocated beside its node, one line holds both.
+        static void prefetch([[maybe_unused]] node n) {
+#if defined(__GNUC__)
+            __builtin_prefetch(n);
+#endif
+        }
+        void merging(Data& a, Data& b) {
+            engine->fData1 = &a;
+            engine->fData2 = &b;
+        }
+        void merged(node n1, node n2, node n2start) {
+            engine->node1 = n1;
+            engine->node2 = n2;
+            engine->node2start = n2start;
+        }
+    };
 
-    void keep(Node* n1, Node* n2, Node* n2start) {
-        node1 = n1;
-        node2 = n2;
-        node2start = n2start;
-    }
+    // The comparator counts the comparisons; the engine only its moves.
+    struct MoveCount {
+        int64_t* moves;
+        void comparison() const {}
+        void move() const { ++*moves; }
+        void run() const {}
+    };
+
+    // The run stack is the pool: its records from First up to
+    // fCurrentDataNode, bottom first.
+    struct PoolStack {
+        TLinkedListTessikSort* e;
+        Data& top() { return *e->fCurrentDataNode->Data(); }
+        bool has_below() const { return e->fCurrentDataNode->Prev() != nullptr; }
+        Data& below() { return *e->fCurrentDataNode->Prev()->Data(); }
+        void push() { e->pushRecord(); }
+        void pop() { e->fCurrentDataNode = e->fCurrentDataNode->Prev(); }
+    };
 
     TLinkedList<T>* fList = nullptr;
     TComparator* fComparator = nullptr;

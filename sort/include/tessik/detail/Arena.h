@@ -30,8 +30,10 @@ namespace tessik::detail {
 // allocation of that size. When the last live object is freed the whole arena
 // is rewound to its first chunk, so a list that is freed and generated again
 // (the window does this after every sort) is laid out in order again rather
-// than in the order its cells were freed. Chunks are kept for reuse, never
-// returned to the system.
+// than in the order its cells were freed. At that point the arena also keeps
+// only its first kKeepChunks chunks (8 MiB) for the next list and returns the
+// rest to the system, so a program that freed a large list gets its memory
+// back.
 //
 // Threads: the arena is one per process and takes a spin lock, except while
 // the process has a single thread (glibc's __libc_single_threaded), where no
@@ -43,6 +45,7 @@ public:
     static constexpr size_t kMaxSize = kGranule * kClasses;
     static constexpr size_t kChunkBytes = size_t{2} << 20;
     static constexpr size_t kAlign = 64;  // cells never straddle more lines than needed
+    static constexpr size_t kKeepChunks = 4;
 
     constexpr TArena() = default;
 
@@ -90,6 +93,8 @@ public:
     // Bytes the arena holds from the system but has not handed out: what new
     // objects can take before the arena needs more memory.
     size_t spareBytes() const { return fReserved - fInUse; }
+    // Bytes the arena holds from the system.
+    size_t reservedBytes() const { return fReserved; }
 
 private:
     struct FreeCell {
@@ -177,9 +182,32 @@ private:
 
     void rewind() {
         for (FreeCell*& f : fFree) f = nullptr;
+        releaseChunksAfter(kKeepChunks);
         fCurrent = fFirst;
         fCur = fFirst ? fFirst->begin : nullptr;
         fEnd = fFirst ? fFirst->end : nullptr;
+    }
+
+    void releaseChunksAfter(size_t keep) {
+        Chunk* last = fFirst;
+        for (size_t i = 1; last && i < keep; ++i) last = last->next;
+        if (!last) return;
+        Chunk* ch = last->next;
+        last->next = nullptr;
+        while (ch) {
+            Chunk* next = ch->next;
+            fReserved -= static_cast<size_t>(ch->end - ch->begin);
+            freeChunk(ch);
+            ch = next;
+        }
+    }
+
+    static void freeChunk(Chunk* ch) {
+#if TESSIK_ARENA_MMAP
+        munmap(ch, kChunkBytes);
+#else
+        std::free(ch);
+#endif
     }
 
     FreeCell* fFree[kClasses] = {};
