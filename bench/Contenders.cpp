@@ -13,6 +13,7 @@
 #include <tessik/IntegerClassComparator.h>
 #include <tessik/LinkedListTessikSort.h>
 #include <tessik/RandomGenerator.h>
+#include <tessik/tessik_sort.h>
 
 #include "memory/AvailableMemory.h"
 
@@ -20,8 +21,11 @@ namespace tessik::bench {
 
 namespace {
 
-constexpr std::array<ContenderInfo, 4> kContenders{{
+constexpr std::array<ContenderInfo, 7> kContenders{{
     {Contender::Engine, "engine", "Tessik sort", true},
+    {Contender::Tessik, "tessik", "tessik_sort", true},
+    {Contender::TessikStable, "tessik-stable", "stable_tessik_sort", true},
+    {Contender::Power, "power", "power_sort", true},
     {Contender::StdList, "std-list", "std::list::sort", false},
     {Contender::StdSort, "std-sort", "std::sort vector", false},
     {Contender::StdStableSort, "std-stable-sort", "std::stable_sort vector", false},
@@ -77,10 +81,11 @@ struct Counting {
 template <class Container, class Compare, class SortFn>
 class ContainerSort final : public PreparedSort {
 public:
-    ContainerSort(std::span<const int32_t> values, Compare comp, bool descending, SortFn sortFn)
+    ContainerSort(std::span<const int32_t> values, Compare comp, bool descending, SortFn sortFn,
+                  sort_stats* stats)
         : fValues(values.begin(), values.end()), fCompare(comp), fDescending(descending),
-          fSort(sortFn) {}
-    void Sort() override { fSort(fValues, fCompare); }
+          fSort(sortFn), fStats(stats) {}
+    void Sort() override { fSort(fValues, fCompare, fStats); }
     // Not through fCompare, which may be counting.
     bool InOrder() const override {
         return fDescending ? std::is_sorted(fValues.begin(), fValues.end(), std::greater<>())
@@ -92,32 +97,55 @@ private:
     Compare fCompare;
     bool fDescending;
     SortFn fSort;
+    sort_stats* fStats;  // where the library's sorts count their moves; null when timed
 };
 
 template <class Container, class Compare, class SortFn>
 std::unique_ptr<PreparedSort> Make(std::span<const int32_t> values, Compare comp, bool descending,
-                                   SortFn sortFn) {
+                                   sort_stats* stats, SortFn sortFn) {
     return std::make_unique<ContainerSort<Container, Compare, SortFn>>(values, comp, descending,
-                                                                       sortFn);
+                                                                       sortFn, stats);
 }
 
-// Calls make(comp) with the contender's sort and the comparator of the
-// direction, so that each direction gets its own inlined comparison.
+// The contender's container and sort, with the comparator of the direction,
+// so that each direction gets its own inlined comparison. With `stats`, the
+// library's sorts fill it (the counting run); without, they count nothing.
 template <class Compare>
 std::unique_ptr<PreparedSort> PrepareWith(Contender contender, std::span<const int32_t> values,
-                                          Compare comp, bool descending) {
+                                          Compare comp, bool descending,
+                                          sort_stats* stats = nullptr) {
     using List = std::list<int32_t>;
     using Vector = std::vector<int32_t>;
+    const auto make = [&](auto container, auto sortFn) {
+        return Make<decltype(container)>(values, comp, descending, stats, sortFn);
+    };
     switch (contender) {
+    case Contender::Tessik:
+        return make(List(), [](List& l, Compare c, sort_stats* s) {
+            if (s) tessik_sort(l, c, *s);
+            else tessik_sort(l, c);
+        });
+    case Contender::TessikStable:
+        return make(List(), [](List& l, Compare c, sort_stats* s) {
+            if (s) stable_tessik_sort(l, c, *s);
+            else stable_tessik_sort(l, c);
+        });
+    case Contender::Power:
+        return make(List(), [](List& l, Compare c, sort_stats* s) {
+            if (s) power_sort(l, c, *s);
+            else power_sort(l, c);
+        });
     case Contender::StdList:
-        return Make<List>(values, comp, descending, [](List& l, Compare c) { l.sort(c); });
+        return make(List(), [](List& l, Compare c, sort_stats*) { l.sort(c); });
     case Contender::StdSort:
-        return Make<Vector>(values, comp, descending,
-                            [](Vector& v, Compare c) { std::sort(v.begin(), v.end(), c); });
+        return make(Vector(), [](Vector& v, Compare c, sort_stats*) {
+            std::sort(v.begin(), v.end(), c);
+        });
     case Contender::StdStableSort:
-        return Make<Vector>(values, comp, descending,
-                            [](Vector& v, Compare c) { std::stable_sort(v.begin(), v.end(), c); });
-    default:
+        return make(Vector(), [](Vector& v, Compare c, sort_stats*) {
+            std::stable_sort(v.begin(), v.end(), c);
+        });
+    case Contender::Engine:
         break;
     }
     throw std::logic_error("no such contender");
@@ -161,20 +189,22 @@ std::unique_ptr<PreparedSort> PrepareEngineFromGenerator(int32_t n, uint32_t see
 OperationCounts CountOperations(Contender contender, std::span<const int32_t> values,
                                 bool descending) {
     OperationCounts counts;
+    sort_stats stats;
     std::unique_ptr<PreparedSort> run;
     if (contender == Contender::Engine) {
         run = Prepare(contender, values, descending);
     } else if (descending) {
         run = PrepareWith(contender, values,
-                          Counting<std::greater<int32_t>>{{}, &counts.comparisons}, true);
+                          Counting<std::greater<int32_t>>{{}, &counts.comparisons}, true, &stats);
     } else {
         run = PrepareWith(contender, values,
-                          Counting<std::less<int32_t>>{{}, &counts.comparisons}, false);
+                          Counting<std::less<int32_t>>{{}, &counts.comparisons}, false, &stats);
     }
     run->Sort();
     if (!run->InOrder())
         throw std::logic_error(std::string(InfoOf(contender).name) + " left the values out of order");
     if (std::optional<OperationCounts> own = run->OwnCounts()) return *own;
+    if (InfoOf(contender).hasMoves) counts.moves = stats.moves;
     return counts;
 }
 
@@ -182,14 +212,15 @@ std::size_t BytesPerValue(Contender contender) {
     switch (contender) {
     case Contender::Engine:
         return BytesPerListValue();
+    case Contender::Tessik:
+    case Contender::TessikStable:
+    case Contender::Power:
     case Contender::StdList:
         return MallocChunkBytes(2 * sizeof(void*) + sizeof(int32_t));  // links and value
     case Contender::StdSort:
         return sizeof(int32_t);
     case Contender::StdStableSort:
         return 2 * sizeof(int32_t);  // and its buffer
-    default:
-        break;
     }
     return 0;
 }
