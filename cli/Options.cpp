@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 
@@ -80,6 +81,16 @@ std::string NamesOf(const Table& table) {
     std::string names;
     for (const auto& entry : table) names += (names.empty() ? "" : ", ") + std::string(entry.name);
     return names;
+}
+
+// Each item once, where it first appears: a list that names one twice runs
+// and reports it once.
+template <class T>
+void KeepFirst(std::vector<T>& items) {
+    std::vector<T> kept;
+    for (const T& item : items)
+        if (std::find(kept.begin(), kept.end(), item) == kept.end()) kept.push_back(item);
+    items = std::move(kept);
 }
 
 }  // namespace
@@ -182,6 +193,9 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
     if (opt.contenders.empty())
         for (const bench::ContenderInfo& c : bench::AllContenders())
             opt.contenders.push_back(c.contender);
+    KeepFirst(opt.sizes);
+    KeepFirst(opt.shapes);
+    KeepFirst(opt.contenders);
     return opt;
 }
 

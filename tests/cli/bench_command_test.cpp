@@ -46,6 +46,11 @@ TEST(BenchOptionsTest, AcceptedForms) {
     EXPECT_EQ(o.format, ReportFormat::Json);
 
     EXPECT_EQ(ParseBenchOptions({"--shape", "all"}).shapes.size(), bench::AllShapes().size());
+    const BenchOptions twice =
+        ParseBenchOptions({"--shape=sorted,random,sorted", "--sizes=5,5", "--contenders=power,power"});
+    EXPECT_EQ(twice.shapes, (std::vector{bench::Shape::Sorted, bench::Shape::Random}));
+    EXPECT_EQ(twice.Sizes(), std::vector<int32_t>{5});
+    EXPECT_EQ(twice.contenders, std::vector{bench::Contender::Power});
     const BenchOptions desc = ParseBenchOptions({"--direction=descending"});
     EXPECT_TRUE(!desc.ascending && desc.descending);
     EXPECT_EQ(ParseBenchOptions({"--count", "7"}).Sizes(), std::vector<int32_t>{7});
