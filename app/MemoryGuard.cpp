@@ -1,102 +1,24 @@
 #include "app/MemoryGuard.h"
 
-#include <malloc.h>
-
-#include <algorithm>
-#include <fstream>
 #include <string>
 
 #include "platform/Exception.h"
-#include "platform/Hook.h"
-#include <tessik/Integer.h>
-#include <tessik/LinkedList.h>
+#include <tessik/detail/Arena.h>
 
 namespace tessik {
 
-namespace {
-
-// The heap as malloc sees it, plus the sorting core's own arena, which takes
-// its memory from the system directly.
-uint64_t HeapInUse() {
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd + detail::gArena.bytesInUse();
-}
-
-// What glibc's allocator takes for one block: the request plus an 8-byte
-// header, rounded up to 16, at least 32.
-std::size_t MallocChunk(std::size_t n) {
-    return std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15});
-}
-
-std::size_t MeasureBytesPerValue() {
-    using Item = TLinkedListItem<TInteger>;
-    constexpr int kSample = 1 << 15;
-    const std::size_t floor = sizeof(Item) + sizeof(TInteger);
-
-    const uint64_t before = HeapInUse();
-    std::size_t measured = 0;
-    {
-        TLinkedList<TInteger> sample;
-        for (int i = 0; i < kSample; ++i) sample.add(new TInteger(i));
-        const uint64_t after = HeapInUse();
-        if (after > before)
-            measured = static_cast<std::size_t>((after - before + kSample - 1) / kSample);
-        for (Item* p = sample.First(); p; p = p->Next()) delete p->Data();
-    }
-    // An allocator that mallinfo2 does not see (a sanitizer's, for one)
-    // reports no growth: fall back to what glibc would take.
-    if (measured < floor) measured = MallocChunk(sizeof(Item)) + MallocChunk(sizeof(TInteger));
-    return std::max(measured, floor);
-}
-
-std::optional<uint64_t> ReadMemAvailable() {
-    std::ifstream in("/proc/meminfo");
-    std::string key;
-    uint64_t kib = 0;
-    std::string unit;
-    while (in >> key >> kib) {
-        std::getline(in, unit);
-        if (key == "MemAvailable:") return kib * 1024;
-    }
-    return std::nullopt;
-}
-
-Hook<std::optional<uint64_t>()>& SourceHook() {
-    static Hook<std::optional<uint64_t>()> hook;
-    return hook;
-}
-
-}  // namespace
-
-std::size_t BytesPerListValue() {
-    static const std::size_t bytes = MeasureBytesPerValue();
-    return bytes;
-}
-
-std::optional<uint64_t> AvailableMemory() {
-    if (const auto& source = SourceHook().Get()) return source();
-    return ReadMemAvailable();
-}
-
-AvailableMemorySource SetAvailableMemorySource(AvailableMemorySource source) {
-    return SourceHook().Replace(std::move(source));
-}
-
 void CheckRoomForValues(int32_t count) {
     if (count <= 0) return;
-    const std::optional<uint64_t> available = AvailableMemory();
-    if (!available) return;  // cannot tell: let the allocation decide
-    // The core's arena keeps what it holds for reuse: its spare cells, and the
-    // cells of the list that the new values replace, which are all it has in
-    // use when Generate runs. None of that is needed again from the system.
     const uint64_t cost = static_cast<uint64_t>(count) * BytesPerListValue();
-    const uint64_t spare = detail::gArena.spareBytes() + detail::gArena.bytesInUse();
-    const uint64_t needed = cost > spare ? cost - spare : 0;
-    if (needed <= *available) return;
+    // The cells of the list that the new values replace are all the arena has
+    // in use when Generate runs: they come back for the new values too.
+    const uint64_t spare = SpareListBytes() + detail::gArena.bytesInUse();
+    const std::optional<MemoryShortfall> shortfall = ShortOfMemory(cost > spare ? cost - spare : 0);
+    if (!shortfall) return;
     constexpr uint64_t MB = 1024 * 1024;
     throw Exception("Not enough memory to generate " + std::to_string(count) + " values: about " +
-                    std::to_string((needed + MB - 1) / MB) + " MB needed, " +
-                    std::to_string(*available / MB) + " MB available");
+                    std::to_string((shortfall->needed + MB - 1) / MB) + " MB needed, " +
+                    std::to_string(shortfall->available / MB) + " MB available");
 }
 
 }  // namespace tessik

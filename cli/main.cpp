@@ -5,6 +5,6 @@
 #include "cli/Cli.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
-    return tessik::cli::run(args, {stdin, stdout, stderr});
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    return tessik::cli::Run(args, {stdin, stdout, stderr});
 }

@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3-matplotlib
   xvfb xauth fonts-dejavu-core time
   libqt6svg6
   # making and checking the Debian packages and the man pages

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CliRun.h"
 #include "cli/Cli.h"
 #include <tessik/RandomGenerator.h>
 #include <tessik/IntegerClassComparator.h>
@@ -20,31 +21,11 @@
 namespace tessik::cli {
 namespace {
 
-struct Ran {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
+using test::Ran;
+using test::TempFile;
 
 Ran runCli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
-    const std::vector<std::string_view> views(args.begin(), args.end());
-    const int status = run(views, {in, out, err});
-    std::fclose(in);
-    return {status, slurp(out), slurp(err)};
+    return test::RunCli(args, input);
 }
 
 // "<digits>.<three digits>" at the start of s; returns its length, 0 if none.
@@ -75,20 +56,6 @@ std::string_view afterNumber(const std::string& out, const std::string& label) {
     const size_t n = fixedNumberAt(rest);
     return n ? rest.substr(n) : std::string_view{};
 }
-
-class TempFile {
-public:
-    explicit TempFile(const std::string& content) {
-        char name[] = "/tmp/tessik_cli_test_XXXXXX";
-        const int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        path = name;
-        std::ofstream(path) << content;
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-    std::string path;
-};
 
 TEST(CliSortTest, SortsWhiteSpaceSeparatedIntegers) {
     const std::string input = " 3\n-1 2\t\r\n2147483647  -2147483648\n+5\n";
@@ -175,7 +142,7 @@ TEST(CliOptionsTest, MistakesExitWithStatus2AndSayWhat) {
         {{}, "Usage: tessik <command>"},
         {{"frobnicate"}, "tessik: unknown command 'frobnicate'"},
         {{"sort", "--bogus"}, "tessik sort: unknown option '--bogus'"},
-        {{"sort", "a", "b"}, "tessik sort: more than one input file"},
+        {{"sort", "-o"}, "tessik sort: option -o needs a value"},
         {{"bench", "--fast"}, "tessik bench: unknown option '--fast'"},
         {{"bench", "extra"}, "tessik bench: unexpected argument 'extra'"},
         {{"bench", "--count"}, "tessik bench: option --count needs a value"},
@@ -205,13 +172,13 @@ TEST(CliOptionsTest, HelpEverywhere) {
 }
 
 TEST(CliOptionsTest, BenchOptionValues) {
-    const BenchOptions d = parseBenchOptions({});
+    const BenchOptions d = ParseBenchOptions({});
     EXPECT_EQ(d.count, 1000000);
     EXPECT_EQ(d.range, 10000000u);
     EXPECT_EQ(d.seed, kDefaultSeed);
     EXPECT_EQ(d.repeat, 5);
     EXPECT_FALSE(d.descending);
-    const BenchOptions o = parseBenchOptions(
+    const BenchOptions o = ParseBenchOptions(
         {"--count=0", "--range", "4294967295", "--seed", "0", "--repeat=2", "--descending"});
     EXPECT_EQ(o.count, 0);
     EXPECT_EQ(o.range, 4294967295u);

@@ -21,4 +21,18 @@ out=$(printf '1 two 3' | "$tessik" sort 2>/dev/null); status=$?
 
 "$tessik" --help | grep -q '^Usage: tessik' || fail "--help"
 "$tessik" bench --count 2000 --repeat 1 | grep -q '^data count: 100$' || fail "bench"
+"$tessik" --version | grep -q '^tessik [0-9]' || fail "--version"
+
+f=/tmp/tessik_e2e_in.$$
+printf '3\n1\n2\n' >"$f"
+"$tessik" sort -r -o "$f" "$f" || fail "-o onto its input exited $?"
+[ "$(cat "$f")" = "$(printf '3\n2\n1')" ] || fail "-o onto its input: $(cat "$f")"
+rm -f "$f"
+
+if [ -w /dev/full ]; then
+    printf '1' | "$tessik" sort >/dev/full 2>/dev/null; status=$?
+    [ $status -eq 1 ] || fail "write to a full device exit status $status"
+    "$tessik" --help >/dev/full 2>/dev/null; status=$?
+    [ $status -eq 1 ] || fail "--help to a full device exit status $status"
+fi
 echo "end-to-end: ok"

@@ -1,0 +1,93 @@
+#include "memory/AvailableMemory.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "platform/Hook.h"
+#include <tessik/Integer.h>
+#include <tessik/LinkedList.h>
+
+namespace tessik {
+
+namespace {
+
+// The heap as malloc sees it, plus the sorting core's own arena, which takes
+// its memory from the system directly.
+uint64_t HeapInUse() {
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd + detail::gArena.bytesInUse();
+}
+
+std::size_t MeasureBytesPerValue() {
+    using Item = TLinkedListItem<TInteger>;
+    constexpr int kSample = 1 << 15;
+    const std::size_t floor = sizeof(Item) + sizeof(TInteger);
+
+    const uint64_t before = HeapInUse();
+    std::size_t measured = 0;
+    {
+        TLinkedList<TInteger> sample;
+        for (int i = 0; i < kSample; ++i) sample.add(new TInteger(i));
+        const uint64_t after = HeapInUse();
+        if (after > before)
+            measured = static_cast<std::size_t>((after - before + kSample - 1) / kSample);
+        for (Item* p = sample.First(); p; p = p->Next()) delete p->Data();
+    }
+    // An allocator that mallinfo2 does not see (a sanitizer's, for one)
+    // reports no growth: fall back to what glibc would take.
+    if (measured < floor)
+        measured = MallocChunkBytes(sizeof(Item)) + MallocChunkBytes(sizeof(TInteger));
+    return std::max(measured, floor);
+}
+
+std::optional<uint64_t> ReadMemAvailable() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    uint64_t kib = 0;
+    std::string unit;
+    while (in >> key >> kib) {
+        std::getline(in, unit);
+        if (key == "MemAvailable:") return kib * 1024;
+    }
+    return std::nullopt;
+}
+
+Hook<std::optional<uint64_t>()>& SourceHook() {
+    static Hook<std::optional<uint64_t>()> hook;
+    return hook;
+}
+
+}  // namespace
+
+// The request plus an 8-byte header, rounded up to 16, at least 32.
+std::size_t MallocChunkBytes(std::size_t n) {
+    return std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15});
+}
+
+std::size_t BytesPerListValue() {
+    static const std::size_t bytes = MeasureBytesPerValue();
+    return bytes;
+}
+
+std::optional<uint64_t> AvailableMemory() {
+    if (const auto& source = SourceHook().Get()) return source();
+    return ReadMemAvailable();
+}
+
+AvailableMemorySource SetAvailableMemorySource(AvailableMemorySource source) {
+    return SourceHook().Replace(std::move(source));
+}
+
+uint64_t SpareListBytes() { return detail::gArena.spareBytes(); }
+
+std::optional<MemoryShortfall> ShortOfMemory(uint64_t needed) {
+    const std::optional<uint64_t> available = AvailableMemory();
+    if (!available || needed <= *available) return std::nullopt;
+    return MemoryShortfall{needed, *available};
+}
+
+}  // namespace tessik

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// What a list of values costs and what the system can still give: shared by
+// the window's memory guard and the command line's, so it needs no Qt.
+namespace tessik {
+
+// Heap bytes that one generated value costs: its list node and its TInteger,
+// allocated as Generate allocates them, allocator overhead included. Measured
+// once, on first use; never less than the two objects' own sizes.
+std::size_t BytesPerListValue();
+
+// What glibc's allocator takes for one block of n bytes.
+std::size_t MallocChunkBytes(std::size_t n);
+
+// Memory the system can still hand out, in bytes (MemAvailable of
+// /proc/meminfo); nothing when it cannot be told.
+std::optional<uint64_t> AvailableMemory();
+
+// Replaces where AvailableMemory() takes its figure from (tests); returns the
+// previous source. An empty source restores /proc/meminfo.
+using AvailableMemorySource = std::function<std::optional<uint64_t>()>;
+AvailableMemorySource SetAvailableMemorySource(AvailableMemorySource source);
+
+// The list values' memory that the sorting core's arena already holds for
+// reuse (a list just released, for one): not needed again from the system.
+uint64_t SpareListBytes();
+
+struct MemoryShortfall {
+    uint64_t needed;
+    uint64_t available;
+};
+
+// Set when `needed` bytes exceed what is available; nothing when they fit or
+// when the available memory cannot be told (the allocation decides then).
+// Linux overcommits, so without such a check a request that cannot fit gets
+// the process killed instead of failing cleanly.
+std::optional<MemoryShortfall> ShortOfMemory(uint64_t needed);
+
+}  // namespace tessik

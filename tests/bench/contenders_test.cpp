@@ -1,0 +1,68 @@
+// The contenders on every shape and direction: each sorts, and counts what it
+// says it counts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bench/Contenders.h"
+#include "bench/Shapes.h"
+
+namespace tessik::bench {
+namespace {
+
+TEST(ContendersTest, NamesRoundTrip) {
+    EXPECT_EQ(AllContenders().size(), 7u);
+    for (const ContenderInfo& c : AllContenders()) {
+        EXPECT_EQ(ContenderNamed(c.name), c.contender);
+        EXPECT_EQ(InfoOf(c.contender).name, c.name);
+    }
+    EXPECT_FALSE(ContenderNamed("std::sort"));
+}
+
+TEST(ContendersTest, EachSortsEveryShapeBothWays) {
+    for (const ShapeInfo& shape : AllShapes()) {
+        const std::vector<int32_t> values = MakeValues(shape.shape, 700, 3, 50);
+        for (bool descending : {false, true}) {
+            const OperationCounts engine = CountOperations(Contender::Engine, values, descending);
+            for (const ContenderInfo& c : AllContenders()) {
+                SCOPED_TRACE(std::string(shape.name) + " " + std::string(c.name) +
+                             (descending ? " descending" : ""));
+                auto run = Prepare(c.contender, values, descending);
+                run->Sort();
+                EXPECT_TRUE(run->InOrder());
+
+                const OperationCounts counts = CountOperations(c.contender, values, descending);
+                EXPECT_GE(counts.comparisons, values.size() - 1);
+                EXPECT_EQ(counts.moves.has_value(), c.hasMoves);
+                // The library's tessik_sort is the engine's algorithm.
+                if (c.contender == Contender::Tessik) {
+                    EXPECT_EQ(counts.comparisons, engine.comparisons);
+                    EXPECT_EQ(counts.moves, engine.moves);
+                }
+            }
+        }
+    }
+}
+
+TEST(ContendersTest, InOrderSeesAnUnsortedContainer) {
+    const std::vector<int32_t> values = {3, 1, 2};
+    for (const ContenderInfo& c : AllContenders()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Prepare(c.contender, values, false)->InOrder());
+        // {3, 1} is in order only when sorting greatest first.
+        EXPECT_TRUE(Prepare(c.contender, {values.data(), 2}, true)->InOrder());
+        EXPECT_FALSE(Prepare(c.contender, {values.data(), 2}, false)->InOrder());
+    }
+    // Sorted input: no move and n - 1 comparisons for the run-merge sorts.
+    const std::vector<int32_t> sorted = MakeValues(Shape::Sorted, 1000, 1, 100000);
+    for (Contender c : {Contender::Engine, Contender::Tessik, Contender::TessikStable,
+                        Contender::Power}) {
+        const OperationCounts counts = CountOperations(c, sorted, false);
+        EXPECT_EQ(counts.comparisons, 999u);
+        EXPECT_EQ(counts.moves, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace tessik::bench
