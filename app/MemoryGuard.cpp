@@ -15,10 +15,8 @@ void CheckRoomForValues(int32_t count) {
     const uint64_t spare = SpareListBytes() + detail::gArena.bytesInUse();
     const std::optional<MemoryShortfall> shortfall = ShortOfMemory(cost > spare ? cost - spare : 0);
     if (!shortfall) return;
-    constexpr uint64_t MB = 1024 * 1024;
-    throw Exception("Not enough memory to generate " + std::to_string(count) + " values: about " +
-                    std::to_string((shortfall->needed + MB - 1) / MB) + " MB needed, " +
-                    std::to_string(shortfall->available / MB) + " MB available");
+    throw Exception("Not enough memory to generate " + std::to_string(count) + " values: " +
+                    DescribeShortfall(*shortfall));
 }
 
 }  // namespace tessik

@@ -58,11 +58,11 @@ void SetUpWindow(int32_t count) {
 // the fastest of each, the figure least disturbed by other load.
 struct BestPair {
     double best = 1e300, baseBest = 1e300;
-    void add(double t, double base) {
+    void Add(double t, double base) {
         best = std::min(best, t);
         baseBest = std::min(baseBest, base);
     }
-    void report(benchmark::State& state) const {
+    void Report(benchmark::State& state) const {
         state.counters["best_ms"] = best * 1e3;
         state.counters["base_best_ms"] = baseBest * 1e3;
         state.counters["ratio"] = best / baseBest;
@@ -103,10 +103,10 @@ void BM_GenerateAfterSort_vs_StdList(benchmark::State& state) {
         benchmark::DoNotOptimize(fresh->back());
         const auto b1 = Clock::now();
 
-        pair.add(Seconds(t0, t1), Seconds(b0, b1));
+        pair.Add(Seconds(t0, t1), Seconds(b0, b1));
         state.SetIterationTime(Seconds(t0, t1));
     }
-    pair.report(state);
+    pair.Report(state);
 }
 
 // A listing of 10001 lines from a list of a million: the listing alone, and
@@ -151,10 +151,10 @@ void BM_SortClick_vs_Engine(benchmark::State& state) {
 
         const tessik::testing::SortRun base = tessik::testing::SortWithEngine(values, true);
         benchmark::DoNotOptimize(base.moves);
-        pair.add(Seconds(t0, t1), base.seconds);
+        pair.Add(Seconds(t0, t1), base.seconds);
         state.SetIterationTime(Seconds(t0, t1));
     }
-    pair.report(state);
+    pair.Report(state);
 }
 
 BENCHMARK(BM_GenerateAfterSort_vs_StdList)

@@ -72,6 +72,8 @@ def main(argv):
                     for r in results
                     if r["shape"] == shape and r["contender"] == contender
                     and r["direction"] == direction
+                    # n = 1 has no n log2 n, a median of 0 no place on a log axis
+                    and r["n"] > 1 and r["median_ms"] > 0
                 )
                 if not points:
                     continue
@@ -91,7 +93,12 @@ def main(argv):
             ax.set_xlabel("n")
             ax.grid(True, which="both", alpha=0.3)
         time_ax.set_yscale("log")
-    handles, labels = axes[0][0].get_legend_handles_labels()
+    # Every panel's lines: a contender may be missing from the first shape.
+    legend = {}
+    for ax in fig.axes:
+        for handle, label in zip(*ax.get_legend_handles_labels()):
+            legend.setdefault(label, handle)
+    handles, labels = list(legend.values()), list(legend.keys())
     fig.legend(handles, labels, loc="upper center", ncol=min(4, len(labels)),
                bbox_to_anchor=(0.5, 1.0))
     subtitle = f"tessik {report.get('version', '?')}, seed {report.get('seed', '?')}"

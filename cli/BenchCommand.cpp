@@ -83,11 +83,8 @@ void CheckRoom(const BenchOptions& opt) {
     if (opt.engineOnly) largest = bench::BytesPerValue(bench::Contender::Engine);
     perValue += largest;
     if (const auto shortfall = ShortOfMemory(static_cast<uint64_t>(n) * perValue)) {
-        constexpr uint64_t MB = 1024 * 1024;
-        throw CliError("tessik bench: not enough memory for " + std::to_string(n) +
-                       " values: about " + std::to_string((shortfall->needed + MB - 1) / MB) +
-                       " MB needed, " + std::to_string(shortfall->available / MB) +
-                       " MB available");
+        throw CliError("tessik bench: not enough memory for " + std::to_string(n) + " values: " +
+                       DescribeShortfall(*shortfall));
     }
 }
 

@@ -47,7 +47,7 @@ void InputReader::Read(std::FILE* f, std::string_view source) {
     for (;;) {
         const size_t n = std::fread(fBuffer.data(), 1, fBuffer.size(), f);
         if (n == 0) {
-            if (std::ferror(f)) CannotRead(source, errno);
+            if (std::ferror(f)) CannotRead(source, errno ? errno : EIO);
             break;
         }
         Feed(fBuffer.data(), fBuffer.data() + n);

@@ -58,8 +58,9 @@ int WriteFailed(const Io& io, std::string_view command, std::string_view what, i
 }
 
 std::string Fixed(double v, int decimals) {
-    char tmp[64];
+    char tmp[512];  // any double, fixed, with a few decimals
     const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return std::to_string(v);
     return std::string(tmp, r.ptr);
 }
 

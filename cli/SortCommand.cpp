@@ -63,7 +63,6 @@ struct SortResult {
 
 SortResult SortWithEngine(TLinkedList<TInteger>& list, bool descending) {
     TIntegerClassComparator comparator(!descending);
-    comparator.count = 0;
     TLinkedListTessikSort<TInteger> engine;
     const auto t0 = std::chrono::steady_clock::now();
     engine.sort(&list, &comparator);

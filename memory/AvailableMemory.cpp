@@ -84,6 +84,12 @@ AvailableMemorySource SetAvailableMemorySource(AvailableMemorySource source) {
 
 uint64_t SpareListBytes() { return detail::gArena.spareBytes(); }
 
+std::string DescribeShortfall(const MemoryShortfall& shortfall) {
+    constexpr uint64_t kMiB = 1024 * 1024;
+    return "about " + std::to_string((shortfall.needed + kMiB - 1) / kMiB) + " MB needed, " +
+           std::to_string(shortfall.available / kMiB) + " MB available";
+}
+
 std::optional<MemoryShortfall> ShortOfMemory(uint64_t needed) {
     const std::optional<uint64_t> available = AvailableMemory();
     if (!available || needed <= *available) return std::nullopt;

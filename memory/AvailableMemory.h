@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 // What a list of values costs and what the system can still give: shared by
 // the window's memory guard and the command line's, so it needs no Qt.
@@ -40,5 +41,8 @@ struct MemoryShortfall {
 // Linux overcommits, so without such a check a request that cannot fit gets
 // the process killed instead of failing cleanly.
 std::optional<MemoryShortfall> ShortOfMemory(uint64_t needed);
+
+// "about N MB needed, M MB available", for the messages that refuse a count.
+std::string DescribeShortfall(const MemoryShortfall& shortfall);
 
 }  // namespace tessik

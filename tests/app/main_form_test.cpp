@@ -82,7 +82,7 @@ protected:
     }
 
     void ExpectResults(const SortRun& run) {
-        EXPECT_EQ(form->edtComparesCount->Value(), run.compares);
+        EXPECT_EQ(form->edtComparesCount->Value(), run.comparisons);
         EXPECT_EQ(form->edtMovesCount->Value(), static_cast<long double>(run.moves));
         EXPECT_EQ(form->edtDataCount->Value(), run.dataCount);
         EXPECT_EQ(ListValues(), run.sorted);

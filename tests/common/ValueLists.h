@@ -33,7 +33,7 @@ void FreeWithElements(TLinkedList<T>& list) {
 
 // What one sort by the engine made of a list of values.
 struct SortRun {
-    int64_t compares = 0;
+    int64_t comparisons = 0;
     int64_t moves = 0;
     int32_t dataCount = 0;
     std::vector<int32_t> sorted;
@@ -53,7 +53,7 @@ inline SortRun SortWithEngine(const std::vector<int32_t>& values, bool ascending
         engine.sort(&list, &comparator);
         run.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.compares = comparator.count;
+        run.comparisons = comparator.count;
         run.moves = engine.movesCount;
         run.dataCount = engine.getDataCount();
     }

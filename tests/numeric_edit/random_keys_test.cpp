@@ -24,14 +24,14 @@ constexpr int kKeysPerPrecision = 100000;
 using testing::FormatSettingsGuard;
 using testing::ProbeWindow;
 
-struct KeySpec {
+struct KeyStroke {
     Qt::Key key;
     Qt::KeyboardModifiers mods;
     QString text;
     const char* name;
 };
 
-KeySpec Char(char c) {
+KeyStroke Char(char c) {
     const QString text(QChar::fromLatin1(c));
     Qt::Key key = Qt::Key_unknown;
     if (c >= '0' && c <= '9')
@@ -112,7 +112,7 @@ TEST_P(RandomKeys, TextStaysTheEditFormOfValue) {
     int minusZeros = 0;
 
     for (int i = 0; i < kKeysPerPrecision; ++i) {
-        KeySpec k;
+        KeyStroke k;
         const int r = pick(100);
         if (r < 45) {
             k = Char(static_cast<char>('0' + pick(10)));

@@ -105,12 +105,8 @@ out=$("$usr/bin/tessik-sort" --version) || fail "tessik-sort --version exits $?"
 status=0
 timeout 3 "$usr/bin/tessik-sort" -platform offscreen >"$work/window.log" 2>&1 || status=$?
 [ "$status" -eq 124 ] || { cat "$work/window.log"; fail "the window ended by itself with status $status"; }
-if "$usr/bin/tessik" --help | grep -q -- '--version'; then
-    out=$("$usr/bin/tessik" --version) || fail "tessik --version exits $?"
-    [ "$out" = "tessik $version" ] || fail "tessik --version says '$out'"
-else
-    echo "NOTE: this build's tessik offers no --version; its check is skipped"
-fi
+out=$("$usr/bin/tessik" --version) || fail "tessik --version exits $?"
+[ "$out" = "tessik $version" ] || fail "tessik --version says '$out'"
 
 for page in tessik tessik-sort; do
     gz="$usr/share/man/man1/$page.1.gz"

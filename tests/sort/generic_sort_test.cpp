@@ -265,7 +265,7 @@ TEST(GenericSortTest, TessikSortCountsAsTheEngineOnRandomLists) {
     const Range ranges[] = {{0, 3},
                             {-50, 50},
                             {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}};
-    // 5000 takes merges past the read-ahead threshold.
+    // 5000 takes merges out of the first cache levels.
     const size_t sizes[] = {0, 1, 2, 3, 5, 8, 31, 100, 1000, 3001, 5000};
     std::mt19937 rng(20240601);
     for (size_t n : sizes)

@@ -93,7 +93,7 @@ public:
     TLinkedListTessikSort& operator=(const TLinkedListTessikSort&) = delete;
     ~TLinkedListTessikSort() { releasePool(); }
 
-    void sort(TLinkedList<T>* aList, TComparator* comparator) { run(aList, comparator); }
+    void sort(TLinkedList<T>* aList, TComparator* comparator) { Run(aList, comparator); }
 
     // A comparator whose class is final is called directly rather than
     // through the vtable, so the compiler can inline it: same calls, same
@@ -101,7 +101,7 @@ public:
     template <class C>
         requires(std::derived_from<C, TComparator> && std::is_final_v<C>)
     void sort(TLinkedList<T>* aList, C* comparator) {
-        run(aList, comparator);
+        Run(aList, comparator);
     }
 
     // Number of run records in the pool: 100 after any sort of a non-empty
@@ -119,7 +119,7 @@ private:
     struct PoolStack;
 
     template <class C>
-    void run(TLinkedList<T>* aList, C* comparator) {
+    void Run(TLinkedList<T>* aList, C* comparator) {
         movesCount = 0;
         if (!aList->First()) return;
         fComparator = comparator;

@@ -33,7 +33,9 @@ namespace tessik {
 // hundred million values makes more than 2^31 comparisons.
 struct sort_stats {
     std::uint64_t comparisons = 0;
-    std::uint64_t moves = 0;  // each relinking of a node or a block of nodes
+    // Each relinking of a node or a block of nodes; every merge also counts one
+    // final move of the upper run's tail, which is already in place.
+    std::uint64_t moves = 0;
     std::uint64_t runs = 0;   // natural runs found by the forward pass
 };
 
@@ -153,7 +155,7 @@ public:
             }
             ops_.move_before_upto(n1, n2start, n2);
             count_.move();
-            // node1 must come strictly before node2: the scan goes on.
+            // node2 does not join the block: the scan goes on from node1.
             gather = false;
         }
     }
@@ -205,11 +207,28 @@ void tessik_policy(Merger& m, Ops& ops, Stack& stack) {
 // a quarter 2, and so on; merging the boundaries of higher power first gives
 // a merge tree close to the optimal one for the run lengths.
 inline unsigned node_power(std::size_t s1, std::size_t n1, std::size_t n2, std::size_t n) {
+#if defined(__SIZEOF_INT128__)
     // First 64 bits of each midpoint fraction (2 * s + len) / (2 * n).
     __extension__ typedef unsigned __int128 wide;
     const std::uint64_t a = static_cast<std::uint64_t>((wide(2 * s1 + n1) << 63) / n);
     const std::uint64_t b = static_cast<std::uint64_t>((wide(2 * s1 + 2 * n1 + n2) << 63) / n);
     return static_cast<unsigned>(std::countl_zero(a ^ b)) + 1;
+#else
+    // Bit by bit: double both numerators until they fall on either side of n.
+    std::size_t a = 2 * s1 + n1;
+    std::size_t b = a + n1 + n2;
+    unsigned power = 1;
+    for (;; ++power) {
+        if (a >= n) {
+            a -= n;
+            b -= n;
+        } else if (b >= n) {
+            return power;
+        }
+        a *= 2;
+        b *= 2;
+    }
+#endif
 }
 
 // The powersort merge policy (Munro and Wild, "Nearly-Optimal Mergesorts",
