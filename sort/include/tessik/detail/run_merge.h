@@ -33,8 +33,9 @@ namespace tessik {
 // hundred million values makes more than 2^31 comparisons.
 struct sort_stats {
     std::uint64_t comparisons = 0;
-    // Each relinking of a node or a block of nodes; every merge also counts one
-    // final move of the upper run's tail, which is already in place.
+    // Each relinking of a node or a block of nodes. A merge that ends at the
+    // lower run's last node also counts one move for the upper run's tail,
+    // which is already in place.
     std::uint64_t moves = 0;
     std::uint64_t runs = 0;   // natural runs found by the forward pass
 };
