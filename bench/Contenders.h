@@ -10,7 +10,7 @@ namespace tessik::bench {
 
 // The sorts measured side by side, each on the same values.
 enum class Contender {
-    Engine,         // the program's engine: boxed values, virtual comparator
+    Engine,         // the program's engine: boxed values, a TComparator object
     Tessik,         // tessik::tessik_sort on a std::list<int32_t>
     TessikStable,   // tessik::stable_tessik_sort on a std::list<int32_t>
     Power,          // tessik::power_sort on a std::list<int32_t>
