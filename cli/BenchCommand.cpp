@@ -155,9 +155,13 @@ void RunBlock(bench::Shape shape, int32_t n, bool descending, const BenchOptions
         bench::ReleaseFreedMemory();
     }
     // One warm-up each, then the timed runs one contender after another, so
-    // that a noisy moment of the machine hits all of them alike.
+    // that a noisy moment of the machine hits all of them alike. Each round
+    // starts one contender further on: what a run leaves behind (the kernel
+    // still tidying the memory it returned, say) then falls on every
+    // contender in turn rather than always on the one after it.
     std::map<bench::Contender, std::vector<double>> ms;
     for (int32_t k = 0; k <= opt.repeat; ++k) {
+        std::rotate(timed.begin(), timed.begin() + (k > 1 ? 1 : 0), timed.end());
         for (bench::Contender c : timed) {
             progress.Say(block + ": " + std::string(bench::InfoOf(c).name) +
                          (k ? ", run " + std::to_string(k) + " of " + std::to_string(opt.repeat)
