@@ -75,8 +75,7 @@ public:
 // TComparator. Nodes are only relinked, never created, copied or destroyed.
 // The algorithm itself is detail/run_merge.h, shared with tessik_sort(); this
 // class runs it on its own list, comparator and pool of run records, and
-// keeps its documented state (the merge's node1, node2, node2start, fData1
-// and fData2 are written by every merge though nothing reads them again).
+// keeps its documented state (see the end of the comment above).
 template <class T>
 class TLinkedListTessikSort : public TObject {
 public:
@@ -97,7 +96,7 @@ public:
 
     // A comparator whose class is final is called directly rather than
     // through the vtable, so the compiler can inline it: same calls, same
-    // counts, about a tenth less time.
+    // counts, a few percent less time.
     template <class C>
         requires(std::derived_from<C, TComparator> && std::is_final_v<C>)
     void sort(TLinkedList<T>* aList, C* comparator) {
