@@ -43,9 +43,12 @@
 // - If comp throws, every element is still in the list exactly once and the
 //   list is sound (the basic guarantee, as std::list::sort gives); the order
 //   is then unspecified.
-// - Nothing is allocated, except by tessik_sort and stable_tessik_sort when a
-//   contrived order (as above) keeps more than 128 runs pending; power_sort's
-//   run stack has a fixed size.
+// - A list of fewer than 4096 elements is sorted without allocating. Longer
+//   ones get a read-ahead index of one entry per 128 elements, taken with
+//   new (std::nothrow); without it the sort is the same, only slower (see
+//   detail/run_merge.h). Besides, tessik_sort and stable_tessik_sort allocate
+//   when a contrived order (as above) keeps more than 128 runs pending. The
+//   list's allocator is never used.
 // - The comparisons and moves of tessik_sort equal those of the program's
 //   engine (TLinkedListTessikSort) on the same values, with std::less<> for
 //   its ascending and std::greater<> for its descending comparator.

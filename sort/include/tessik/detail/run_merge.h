@@ -16,15 +16,19 @@
 //   void move_to_next(n)          swap n with its successor
 //   void move_before(pos, first, last)     the block [first, last] in front of pos
 //   void move_before_upto(pos, first, end) the block [first, end) in front of pos
-//   void prefetch(node)           a hint: this node is about to be read
+//   void prefetch(node)           a hint: this node is about to be read (only
+//                                 ever given a node that holds an element)
 //   void merging(run& a, run& b)  told before every merge (the engine records it)
 //   void merged(n1, n2, n2start)  told after every merge (the engine records it)
 //
 // A run record has First, Last and Count, named as the engine's records are.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <type_traits>
 
 namespace tessik {
@@ -69,6 +73,160 @@ enum class gather_rule {
     strict,     // while node2 comes strictly before node1: equal elements keep their order
 };
 
+// Read-ahead for large merges.
+//
+// A merge of runs that no longer fit in cache waits on memory at every step:
+// each node's address is only known once its predecessor has been read, so a
+// run is walked at one cache miss per node (about 170 ns here), and a merge
+// that walks one long run against a short one gets no overlap at all.
+//
+// So every merge of kIndexFrom or more nodes notes every kSpacing-th node of
+// the run it builds, with its position (a tail that it does not walk keeps
+// the notes of the run it came from). When such a run is merged again, a few
+// cursors start from those notes a short way ahead of the merge and walk the
+// run in parallel, each loading the nodes of its own stretch; their misses
+// overlap, and the merge finds its nodes in cache. The cursors never compare
+// or move anything, take no branch on what they read, and stop at the last
+// node of their stretch, so they only ever touch elements of the run.
+//
+// The notes of the runs pending on the stack are kept in one buffer, in list
+// order, one range per stack level; it grows by doubling and, if memory runs
+// out, notes are simply no longer taken.
+template <class Ops>
+class read_ahead {
+public:
+    using node = typename Ops::node;
+
+    static constexpr std::size_t kIndexFrom = 4096;  // merges this size and up take notes
+    static constexpr std::size_t kSpacing = 128;     // one note per this many nodes
+    static constexpr std::size_t kLead = 1024;       // how far ahead of a merge the cursors may be
+    static constexpr unsigned kCursors = 8;
+    static constexpr std::size_t kLevels = 64;       // deeper stack levels keep no notes
+
+    struct note {
+        node at{};
+        std::size_t pos = 0;  // from the start of its run
+    };
+
+    // A new run, found by the forward pass, takes `level`: it has no notes.
+    void fresh(std::size_t level) {
+        if (level < kLevels) lo_[level + 1] = lo_[level];
+    }
+
+    const note* begin(std::size_t level) const { return level < kLevels ? buf_.get() + lo_[level] : nullptr; }
+    std::size_t size(std::size_t level) const { return level < kLevels ? lo_[level + 1] - lo_[level] : 0; }
+
+    // The notes of the run being built at `level`, from `total` nodes, are
+    // written after the two runs being merged, then moved down into place by
+    // `finish`. Room for all of them is made first, so that the notes the
+    // cursors read stay where they are.
+    void start(std::size_t level, std::size_t total) {
+        writing_ = false;
+        if (level >= kLevels) return;
+        out_ = outBegin_ = lo_[std::min(level + 2, kLevels)];
+        const std::size_t most = total / kSpacing + 2 + size(level) + size(level + 1);
+        writing_ = reserve(out_ + most);
+    }
+    void add(node at, std::size_t pos) {
+        if (writing_ && out_ < cap_) buf_[out_++] = note{at, pos};
+    }
+    // The merged run ends with the rest of the run at `from_level`, from its
+    // node `from` (its `at`-th) on, placed at `pos`: that run's notes past it
+    // carry over.
+    void finish(std::size_t level, node from, std::size_t pos, std::size_t at, std::size_t from_level) {
+        if (level >= kLevels) return;
+        if (writing_) {
+            add(from, pos);
+            const note* p = begin(from_level);
+            for (std::size_t i = 0, n = size(from_level); i < n; ++i)
+                if (p[i].pos > at) add(p[i].at, pos + p[i].pos - at);
+        }
+        const std::size_t n = writing_ ? out_ - outBegin_ : 0;
+        std::copy(buf_.get() + outBegin_, buf_.get() + outBegin_ + n, buf_.get() + lo_[level]);
+        lo_[level + 1] = lo_[level] + n;
+    }
+
+    // The cursors over one run of a merge; `step` is called once for every
+    // node the merge passes in that run.
+    class chain {
+    public:
+        chain() = default;
+        chain(Ops& ops, const note* notes, std::size_t count, std::size_t length)
+            : notes_(notes), count_(count), length_(length) {
+            if (count_ > 1) take(ops);
+        }
+
+        void step(Ops& ops, std::size_t passed) {
+            if (left_ == 0) {
+                if (next_ < count_ && notes_[next_].pos <= passed + kLead) take(ops);
+                return;
+            }
+            for (int i = 0; i < 2; ++i) {
+                const unsigned c = turn_;
+                turn_ = turn_ + 1 == kCursors ? 0 : turn_ + 1;
+                // No branch on the loaded address: a mispredicted one would
+                // wait for the miss and throw the other loads away.
+                const node ahead = ops.next(at_[c]);
+                const bool go = steps_[c] != 0;
+                at_[c] = go ? ahead : at_[c];
+                steps_[c] -= go;
+                ops.prefetch(at_[c]);
+            }
+            left_ -= std::min<std::size_t>(left_, 2);
+        }
+
+    private:
+        // The next kCursors stretches, one per cursor.
+        void take(Ops& ops) {
+            std::size_t most = 0;
+            for (unsigned c = 0; c < kCursors; ++c) {
+                const std::size_t j = next_ + c;
+                if (j < count_) {
+                    at_[c] = notes_[j].at;
+                    const std::size_t end = j + 1 < count_ ? notes_[j + 1].pos : length_;
+                    steps_[c] = end - notes_[j].pos - 1;
+                    ops.prefetch(at_[c]);
+                } else {
+                    at_[c] = notes_[count_ - 1].at;
+                    steps_[c] = 0;
+                }
+                most = std::max(most, steps_[c]);
+            }
+            next_ += kCursors;
+            left_ = most * kCursors;
+        }
+
+        const note* notes_ = nullptr;
+        std::size_t count_ = 0;   // notes
+        std::size_t length_ = 0;  // nodes in the run
+        std::size_t next_ = 1;    // the first note belongs to the merge's own start
+        std::size_t left_ = 0;    // steps until the cursors are all done
+        unsigned turn_ = 0;
+        node at_[kCursors]{};
+        std::size_t steps_[kCursors]{};
+    };
+
+private:
+    bool reserve(std::size_t want) {
+        if (want <= cap_) return true;
+        std::size_t cap = cap_ ? cap_ : 1024;
+        while (cap < want) cap *= 2;
+        std::unique_ptr<note[]> bigger(new (std::nothrow) note[cap]);
+        if (!bigger) return false;
+        std::copy(buf_.get(), buf_.get() + cap_, bigger.get());
+        buf_ = std::move(bigger);
+        cap_ = cap;
+        return true;
+    }
+
+    std::unique_ptr<note[]> buf_;
+    std::size_t cap_ = 0;
+    std::size_t lo_[kLevels + 1]{};
+    std::size_t out_ = 0;
+    std::size_t outBegin_ = 0;
+    bool writing_ = false;
+};
+
 template <class Ops, gather_rule Gather, class Counter = no_count>
 class run_merger {
 public:
@@ -107,50 +265,101 @@ public:
         r.Last = n;
     }
 
+    // A run just collected takes `level` on the run stack (so it has no notes).
+    void fresh(std::size_t level) { ahead_.fresh(level); }
+
     // Merges the upper run b into the lower run a, which it directly follows;
     // a then describes the merged run. node1 scans a; when node2 (the first
     // element of b not yet placed) must come strictly before node1, the block
     // of b that belongs in front of node1 is gathered and moved there in one
-    // step. Every merge ends with exactly one counted move.
+    // step. Every merge ends with exactly one counted move. `level` is a's
+    // place on the run stack; b is the one above.
     template <class Run>
-    void merge(Run& a, Run& b) {
+    void merge(Run& a, Run& b, std::size_t level) {
+        const std::size_t total = static_cast<std::size_t>(a.Count) + static_cast<std::size_t>(b.Count);
+        if (total >= ahead_t::kIndexFrom) merge_runs<true>(a, b, level);
+        else merge_runs<false>(a, b, level);
+    }
+
+private:
+    using ahead_t = read_ahead<Ops>;
+
+    // With Indexed, the merge also keeps the read-ahead notes: it walks both
+    // runs with cursors ahead of it and notes the run it builds. The
+    // comparisons and moves are the same either way.
+    template <bool Indexed, class Run>
+    void merge_runs(Run& a, Run& b, std::size_t level) {
         ops_.merging(a, b);
         const node aLast = a.Last;
         const node bLast = b.Last;
+        const std::size_t aCount = static_cast<std::size_t>(a.Count);
+        const std::size_t bCount = static_cast<std::size_t>(b.Count);
         a.Count += b.Count;
         node n1 = a.First;
         node n2 = b.First;
         node n2start{};
+
+        std::size_t inA = 0;  // nodes of a placed so far
+        std::size_t inB = 0;  // nodes of b placed so far
+        typename ahead_t::chain aheadA, aheadB;
+        if constexpr (Indexed) {
+            ahead_.start(level, aCount + bCount);
+            aheadA = typename ahead_t::chain(ops_, ahead_.begin(level), ahead_.size(level), aCount);
+            aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount);
+        }
+        // n is placed next in the merged run.
+        const auto placed = [&](node n, std::size_t& in) {
+            if constexpr (Indexed) {
+                const std::size_t pos = inA + inB;
+                if (pos % ahead_t::kSpacing == 0) ahead_.add(n, pos);
+                ++in;
+            }
+        };
+        // The rest of the run at `from_level`, from its node `from` (its
+        // `at`-th), ends the merged run unwalked: its notes carry over.
+        const auto finish = [&](node from, std::size_t at, std::size_t from_level) {
+            if constexpr (Indexed) ahead_.finish(level, from, inA + inB, at, from_level);
+        };
+
         ops_.prefetch(ops_.next(n1));
         if (n2 != bLast) ops_.prefetch(ops_.next(n2));
         bool gather = after(n1, n2);
         if (gather) a.First = n2;
         for (;;) {
             while (!gather) {
+                placed(n1, inA);
                 if (n1 == aLast) {
                     // The rest of b already follows a's last node: moving it
                     // there is counted as a move but needs no relinking.
                     a.Last = bLast;
                     count_.move();
+                    finish(n2, inB, level + 1);
                     return ops_.merged(n1, n2, n2start);
                 }
                 n1 = ops_.next(n1);
                 ops_.prefetch(ops_.next(n1));
+                if constexpr (Indexed) aheadA.step(ops_, inA);
                 gather = after(n1, n2);
             }
             if (n2 == bLast) {
                 ops_.move_before(n1, n2, n2);
                 count_.move();
+                placed(n2, inB);
+                finish(n1, inA, level);
                 return ops_.merged(n1, n2, n2start);
             }
             n2start = n2;
             for (;;) {
+                placed(n2, inB);
                 n2 = ops_.next(n2);
                 if (n2 != bLast) ops_.prefetch(ops_.next(n2));
+                if constexpr (Indexed) aheadB.step(ops_, inB);
                 if (!joins(n1, n2)) break;
                 if (n2 == bLast) {
                     ops_.move_before(n1, n2start, n2);
                     count_.move();
+                    placed(n2, inB);
+                    finish(n1, inA, level);
                     return ops_.merged(n1, n2, n2start);
                 }
             }
@@ -161,7 +370,6 @@ public:
         }
     }
 
-private:
     bool after(node a, node b) {
         count_.comparison();
         return ops_.after(a, b);
@@ -175,6 +383,7 @@ private:
 
     Ops& ops_;
     Counter count_;
+    ahead_t ahead_;
 };
 
 // The Tessik merge policy. Runs are pushed on a stack as they are found;
@@ -185,18 +394,21 @@ private:
 // Stack: run& top(), bool has_below(), run& below(), void push(), void pop().
 template <class Merger, class Ops, class Stack>
 void tessik_policy(Merger& m, Ops& ops, Stack& stack) {
+    std::size_t top = 0;  // the top's level: records below it
     for (auto n = ops.first();;) {
         m.collect(stack.top(), n);
+        m.fresh(top);
         while (stack.has_below() && !(stack.below().Count > stack.top().Count)) {
-            m.merge(stack.below(), stack.top());
+            m.merge(stack.below(), stack.top(), --top);
             stack.pop();
         }
         n = ops.next(stack.top().Last);
         if (ops.at_end(n)) break;
         stack.push();
+        ++top;
     }
     while (stack.has_below()) {
-        m.merge(stack.below(), stack.top());
+        m.merge(stack.below(), stack.top(), --top);
         stack.pop();
     }
 }
@@ -249,26 +461,30 @@ void power_policy(Merger& m, Ops& ops, std::size_t n) {
     entry stack[64];
     std::size_t depth = 0;
 
+    // stack[i] is at level i, current at level depth.
     Run current;
     std::size_t start = 0;
     m.collect(current, ops.first());
+    m.fresh(0);
     for (auto next = ops.next(current.Last); !ops.at_end(next); next = ops.next(current.Last)) {
         Run following;
         m.collect(following, next);
+        m.fresh(depth + 1);
         const unsigned p = node_power(start, current.Count, following.Count, n);
         while (depth > 0 && stack[depth - 1].power > p) {
             entry& below = stack[--depth];
-            m.merge(below.run, current);
+            m.merge(below.run, current, depth);
             current = below.run;
             start = below.start;
         }
         stack[depth++] = entry{current, start, p};
         start += current.Count;
         current = following;
+        m.fresh(depth);
     }
     while (depth > 0) {
         entry& below = stack[--depth];
-        m.merge(below.run, current);
+        m.merge(below.run, current, depth);
         current = below.run;
     }
 }
