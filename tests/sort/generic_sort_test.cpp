@@ -265,9 +265,9 @@ TEST(GenericSortTest, TessikSortCountsAsTheEngineOnRandomLists) {
     const Range ranges[] = {{0, 3},
                             {-50, 50},
                             {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}};
-    // 5000 takes merges out of the first cache levels; 40000 has merges that
+    // 5000 takes merges out of the first cache levels; 100000 has merges that
     // read ahead from the notes of the merges before them.
-    const size_t sizes[] = {0, 1, 2, 3, 5, 8, 31, 100, 1000, 3001, 5000, 40000};
+    const size_t sizes[] = {0, 1, 2, 3, 5, 8, 31, 100, 1000, 3001, 5000, 100000};
     std::mt19937 rng(20240601);
     for (size_t n : sizes)
         for (const Range& r : ranges)
@@ -315,7 +315,7 @@ std::vector<int32_t> EqualKeys(int shape, size_t n, int32_t distinct, std::mt199
 
 TEST(GenericSortTest, StableSortsKeepEqualElementsInInputOrder) {
     std::mt19937 rng(7);
-    for (size_t n : {2u, 3u, 17u, 1000u, 5000u, 40000u})
+    for (size_t n : {2u, 3u, 17u, 1000u, 5000u, 100000u})
         for (int32_t distinct : {2, 4, 50})
             for (int shape = 0; shape < 3; ++shape)
                 for (bool ascending : {true, false}) {
@@ -770,7 +770,7 @@ TEST(GenericSortTest, CheckedListSortsWithoutIteratorFaults) {
     std::mt19937 rng(31);
     const std::vector<std::pair<std::string, std::vector<int32_t>>> inputs = {
         {"random", Uniform(5000, 0, 50, rng)},
-        {"random, long enough to read ahead", Uniform(40000, 0, 1000000, rng)},
+        {"random, long enough to read ahead", Uniform(100000, 0, 1000000, rng)},
         {"reversed", Shape(3, 300, rng)},
         {"organ pipe", Shape(5, 300, rng)},
         {"runs of 2, then one long run", FromRunLengths({2, 2, 2, 2, 2, 2, 2, 2, 500}, rng)},

@@ -43,7 +43,7 @@
 // - If comp throws, every element is still in the list exactly once and the
 //   list is sound (the basic guarantee, as std::list::sort gives); the order
 //   is then unspecified.
-// - A list of fewer than 4096 elements is sorted without allocating. Longer
+// - A list of fewer than 32768 elements is sorted without allocating. Longer
 //   ones get a read-ahead index of one entry per 128 elements, taken with
 //   new (std::nothrow); without it the sort is the same, only slower (see
 //   detail/run_merge.h). Besides, tessik_sort and stable_tessik_sort allocate

@@ -97,7 +97,7 @@ class read_ahead {
 public:
     using node = typename Ops::node;
 
-    static constexpr std::size_t kIndexFrom = 4096;  // merges this size and up take notes
+    static constexpr std::size_t kIndexFrom = 32768;  // merges this size and up take notes
     static constexpr std::size_t kSpacing = 128;     // one note per this many nodes
     static constexpr std::size_t kLead = 1024;       // how far ahead of a merge the cursors may be
     static constexpr unsigned kCursors = 8;
