@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -203,7 +204,8 @@ std::vector<int32_t> makeList(int pattern, int n, std::mt19937& rng) {
 
 TEST(TessikSortTest, MatchesTheModelOnManyLists) {
     std::mt19937 rng(12345);
-    const int sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 16, 31, 64, 100, 257, 1000, 2048, 3001};
+    // 100000 has merges that read ahead.
+    const int sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 16, 31, 64, 100, 257, 1000, 2048, 3001, 100000};
     int lists = 0;
     for (int n : sizes)
         for (int pattern = 0; pattern < 7; ++pattern)
@@ -245,7 +247,7 @@ TEST(TessikSortTest, MatchesTheModelOnManyLists) {
                 EXPECT_EQ(f.ids(), want.ids);
                 EXPECT_EQ(e.getDataCount(), 100);
             }
-    EXPECT_EQ(lists, 16 * 7 * 2);
+    EXPECT_EQ(lists, static_cast<int>(std::size(sizes)) * 7 * 2);
 }
 
 // 100 runs of 101, 100, ..., 2 nodes, each starting below the end of the run

@@ -43,12 +43,12 @@
 // - If comp throws, every element is still in the list exactly once and the
 //   list is sound (the basic guarantee, as std::list::sort gives); the order
 //   is then unspecified.
-// - A list of fewer than 32768 elements is sorted without allocating. Longer
-//   ones get a read-ahead index of one entry per 128 elements, taken with
-//   new (std::nothrow); without it the sort is the same, only slower (see
-//   detail/run_merge.h). Besides, tessik_sort and stable_tessik_sort allocate
-//   when a contrived order (as above) keeps more than 128 runs pending. The
-//   list's allocator is never used.
+// - Lists of 32768 elements or more get a read-ahead index of one entry per
+//   128 elements (at most about 3n/4 bytes), taken with new (std::nothrow);
+//   without it the sort is the same, only slower (see detail/run_merge.h).
+//   Besides, tessik_sort and stable_tessik_sort allocate when a contrived
+//   order (as above) keeps more than 128 runs pending. Nothing else is
+//   allocated, and the list's allocator is never used.
 // - The comparisons and moves of tessik_sort equal those of the program's
 //   engine (TLinkedListTessikSort) on the same values, with std::less<> for
 //   its ascending and std::greater<> for its descending comparator.

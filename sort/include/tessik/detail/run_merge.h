@@ -20,11 +20,15 @@
 //                                 ever given a node that holds an element)
 //   void merging(run& a, run& b)  told before every merge (the engine records it)
 //   void merged(n1, n2, n2start)  told after every merge (the engine records it)
+//   read_ahead_always             optional static constexpr bool: large merges
+//                                 start their cursors at once, without timing
+//                                 their first steps (for tests)
 //
 // A run record has First, Last and Count, named as the engine's records are.
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,12 +90,14 @@ enum class gather_rule {
 // cursors start from those notes a short way ahead of the merge and walk the
 // run in parallel, each loading the nodes of its own stretch; their misses
 // overlap, and the merge finds its nodes in cache. The cursors never compare
-// or move anything, take no branch on what they read, and stop at the last
-// node of their stretch, so they only ever touch elements of the run.
+// or move anything and take no branch on what they read. Each stops at the
+// last node of its stretch, so they never leave the two runs being merged:
+// a merge keeps each run in its order and only puts blocks of the other in
+// between, even where it has overtaken a cursor.
 //
 // The notes of the runs pending on the stack are kept in one buffer, in list
-// order, one range per stack level; it grows by doubling and, if memory runs
-// out, notes are simply no longer taken.
+// order, one range per stack level. It grows by doubling; a merge that cannot
+// get room for its notes takes none (its run is then merged without cursors).
 template <class Ops>
 class read_ahead {
 public:
@@ -99,9 +105,20 @@ public:
 
     static constexpr std::size_t kIndexFrom = 32768;  // merges this size and up take notes
     static constexpr std::size_t kSpacing = 128;     // one note per this many nodes
-    static constexpr std::size_t kLead = 1024;       // how far ahead of a merge the cursors may be
+    static constexpr std::size_t kLead = 1024;       // how far ahead of a merge cursors may start
     static constexpr unsigned kCursors = 8;
     static constexpr std::size_t kLevels = 64;       // deeper stack levels keep no notes
+
+    // The cursors only pay where a merge waits on memory. Where its runs sit
+    // in cache, or lie in memory in an order the hardware prefetcher follows
+    // (reversed input, a few ascending streams, nearly sorted input), the
+    // nodes are there in time anyway and the cursors only add work: reversed
+    // input took 1.75 times as long with them. So a merge takes its first
+    // kProbe steps without them, and starts them only if those steps took
+    // more than kSlowStep each: a step that hits the cache takes a few
+    // nanoseconds, one that misses it 80 to 200.
+    static constexpr std::size_t kProbe = 256;
+    static constexpr std::chrono::nanoseconds kSlowStep{20};
 
     struct note {
         node at{};
@@ -142,7 +159,8 @@ public:
                 if (p[i].pos > at) add(p[i].at, pos + p[i].pos - at);
         }
         const std::size_t n = writing_ ? out_ - outBegin_ : 0;
-        std::copy(buf_.get() + outBegin_, buf_.get() + outBegin_ + n, buf_.get() + lo_[level]);
+        if (outBegin_ != lo_[level])
+            std::copy(buf_.get() + outBegin_, buf_.get() + outBegin_ + n, buf_.get() + lo_[level]);
         lo_[level + 1] = lo_[level] + n;
     }
 
@@ -151,9 +169,11 @@ public:
     class chain {
     public:
         chain() = default;
-        chain(Ops& ops, const note* notes, std::size_t count, std::size_t length)
+        // `passed`: the nodes of the run the merge has already passed.
+        chain(Ops& ops, const note* notes, std::size_t count, std::size_t length, std::size_t passed)
             : notes_(notes), count_(count), length_(length) {
-            if (count_ > 1) take(ops);
+            while (next_ < count_ && notes_[next_].pos <= passed) ++next_;
+            if (next_ < count_) take(ops);
         }
 
         void step(Ops& ops, std::size_t passed) {
@@ -302,11 +322,23 @@ private:
         std::size_t inA = 0;  // nodes of a placed so far
         std::size_t inB = 0;  // nodes of b placed so far
         typename ahead_t::chain aheadA, aheadB;
+        constexpr bool always = requires { requires Ops::read_ahead_always; };
+        bool reading = false;  // the cursors run
+        std::size_t probing = always ? 1 : ahead_t::kProbe;
+        std::chrono::steady_clock::time_point probeStart;
         if constexpr (Indexed) {
             ahead_.start(level, aCount + bCount);
-            aheadA = typename ahead_t::chain(ops_, ahead_.begin(level), ahead_.size(level), aCount);
-            aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount);
+            probeStart = std::chrono::steady_clock::now();
         }
+        // After each step of the merge: whether to start the cursors.
+        const auto probe = [&] {
+            if (probing == 0 || --probing != 0) return;
+            if (!always && std::chrono::steady_clock::now() - probeStart < ahead_t::kProbe * ahead_t::kSlowStep)
+                return;
+            aheadA = typename ahead_t::chain(ops_, ahead_.begin(level), ahead_.size(level), aCount, inA);
+            aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount, inB);
+            reading = true;
+        };
         // n is placed next in the merged run.
         const auto placed = [&](node n, std::size_t& in) {
             if constexpr (Indexed) {
@@ -338,7 +370,10 @@ private:
                 }
                 n1 = ops_.next(n1);
                 ops_.prefetch(ops_.next(n1));
-                if constexpr (Indexed) aheadA.step(ops_, inA);
+                if constexpr (Indexed) {
+                    if (reading) aheadA.step(ops_, inA);
+                    else probe();
+                }
                 gather = after(n1, n2);
             }
             if (n2 == bLast) {
@@ -353,7 +388,10 @@ private:
                 placed(n2, inB);
                 n2 = ops_.next(n2);
                 if (n2 != bLast) ops_.prefetch(ops_.next(n2));
-                if constexpr (Indexed) aheadB.step(ops_, inB);
+                if constexpr (Indexed) {
+                    if (reading) aheadB.step(ops_, inB);
+                    else probe();
+                }
                 if (!joins(n1, n2)) break;
                 if (n2 == bLast) {
                     ops_.move_before(n1, n2start, n2);
@@ -394,7 +432,7 @@ private:
 // Stack: run& top(), bool has_below(), run& below(), void push(), void pop().
 template <class Merger, class Ops, class Stack>
 void tessik_policy(Merger& m, Ops& ops, Stack& stack) {
-    std::size_t top = 0;  // the top's level: records below it
+    std::size_t top = 0;  // the stack level of stack.top(), counted from the bottom
     for (auto n = ops.first();;) {
         m.collect(stack.top(), n);
         m.fresh(top);

@@ -1,0 +1,172 @@
+// The read-ahead of large merges, seen from inside: with an Ops that starts
+// the cursors in every large merge, every node the merge or its cursors
+// prefetch must belong to one of the two runs being merged, the cursors must
+// really run, and the order and counts must be those of the sorts without it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <tessik/tessik_sort.h>
+
+namespace tessik {
+namespace {
+
+struct Item {
+    int32_t key;
+    uint64_t merge = 0;  // the merge whose runs hold the item
+};
+
+using List = std::list<Item>;
+using It = List::iterator;
+
+struct KeyLess {
+    bool operator()(const Item& a, const Item& b) const { return a.key < b.key; }
+};
+
+// What a sort with the stamping Ops saw.
+struct Seen {
+    uint64_t merges = 0;
+    uint64_t strayPrefetches = 0;  // of a node outside the two runs being merged
+    uint64_t largeMergeNodes = 0;  // nodes in merges large enough to read ahead
+    uint64_t largeMergePrefetches = 0;
+};
+
+// The library's own Ops for std::list, with cursors always on, and every
+// merge stamping the nodes of its two runs so that a prefetch can be checked.
+struct StampingOps : detail::splice_ops<List, KeyLess> {
+    static constexpr bool read_ahead_always = true;
+    static constexpr std::size_t kLarge = 32768;
+
+    StampingOps(List& list, KeyLess& comp, Seen& seen)
+        : detail::splice_ops<List, KeyLess>(list, comp), seen(seen) {}
+
+    template <class Run>
+    void merging(Run& a, Run& b) {
+        ++seen.merges;
+        for (It n = a.First;; ++n) {
+            n->merge = seen.merges;
+            if (n == b.Last) break;
+        }
+        large = a.Count + b.Count >= kLarge;
+        if (large) seen.largeMergeNodes += a.Count + b.Count;
+    }
+
+    void prefetch(It n) {
+        if (n->merge != seen.merges) ++seen.strayPrefetches;
+        if (large) ++seen.largeMergePrefetches;
+    }
+
+    Seen& seen;
+    bool large = false;
+};
+
+enum class Policy { kTessik, kStableTessik, kPower };
+
+Seen SortStamped(Policy policy, List& list, sort_stats& stats) {
+    Seen seen;
+    KeyLess comp;
+    StampingOps ops(list, comp, seen);
+    const detail::stats_count count{&stats};
+    using Run = detail::run_record<It, std::size_t>;
+    switch (policy) {
+        case Policy::kTessik: {
+            detail::run_merger<StampingOps, detail::gather_rule::not_after, detail::stats_count> m(ops, count);
+            detail::small_run_stack<Run> stack;
+            detail::tessik_policy(m, ops, stack);
+            break;
+        }
+        case Policy::kStableTessik: {
+            detail::run_merger<StampingOps, detail::gather_rule::strict, detail::stats_count> m(ops, count);
+            detail::small_run_stack<Run> stack;
+            detail::tessik_policy(m, ops, stack);
+            break;
+        }
+        case Policy::kPower: {
+            detail::run_merger<StampingOps, detail::gather_rule::strict, detail::stats_count> m(ops, count);
+            detail::power_policy<decltype(m), StampingOps, Run>(m, ops, list.size());
+            break;
+        }
+    }
+    return seen;
+}
+
+sort_stats SortPlain(Policy policy, List& list) {
+    sort_stats stats;
+    switch (policy) {
+        case Policy::kTessik: tessik_sort(list, KeyLess{}, stats); break;
+        case Policy::kStableTessik: stable_tessik_sort(list, KeyLess{}, stats); break;
+        case Policy::kPower: power_sort(list, KeyLess{}, stats); break;
+    }
+    return stats;
+}
+
+std::vector<int32_t> Keys(const List& list) {
+    std::vector<int32_t> keys;
+    for (const Item& item : list) keys.push_back(item.key);
+    return keys;
+}
+
+TEST(ReadAheadTest, CursorsStayInTheMergedRunsAndChangeNothing) {
+    constexpr std::size_t kN = 100000;
+    std::mt19937 rng(41);
+    std::vector<int32_t> random(kN), nearlySorted(kN), fewDistinct(kN), sawtooth(kN);
+    for (std::size_t i = 0; i < kN; ++i) {
+        random[i] = static_cast<int32_t>(rng() % 10000000);
+        nearlySorted[i] = static_cast<int32_t>(i);
+        fewDistinct[i] = static_cast<int32_t>(rng() % 4);
+        sawtooth[i] = static_cast<int32_t>(i % 5000);
+    }
+    for (std::size_t i = 0; i < kN / 100; ++i) std::swap(nearlySorted[rng() % kN], nearlySorted[rng() % kN]);
+
+    struct Case {
+        std::string name;
+        const std::vector<int32_t>& keys;
+        bool scattered;  // a merge walks nearly every node, so cursors read most of them
+    };
+    const Case cases[] = {
+        {"random", random, true},
+        {"nearly sorted", nearlySorted, false},
+        {"four distinct keys", fewDistinct, true},
+        {"sawtooth", sawtooth, false},
+    };
+    const std::pair<Policy, std::string> policies[] = {
+        {Policy::kTessik, "tessik rule"},
+        {Policy::kStableTessik, "tessik rule, strict gather"},
+        {Policy::kPower, "power rule"},
+    };
+    for (const Case& c : cases)
+        for (const auto& [policy, policyName] : policies) {
+            SCOPED_TRACE(c.name + ", " + policyName);
+            List stamped, plain;
+            for (int32_t k : c.keys) {
+                stamped.push_back(Item{k});
+                plain.push_back(Item{k});
+            }
+            sort_stats stampedStats, plainStats;
+            const Seen seen = SortStamped(policy, stamped, stampedStats);
+            plainStats = SortPlain(policy, plain);
+
+            EXPECT_EQ(seen.strayPrefetches, 0u);
+            EXPECT_EQ(Keys(stamped), Keys(plain));
+            EXPECT_EQ(stampedStats.comparisons, plainStats.comparisons);
+            EXPECT_EQ(stampedStats.moves, plainStats.moves);
+            EXPECT_TRUE(std::is_sorted(stamped.begin(), stamped.end(), KeyLess{}));
+
+            ASSERT_GT(seen.largeMergeNodes, 0u) << "no merge was large enough to read ahead";
+            // The merge itself prefetches at most one node per node it walks;
+            // the cursors two more per step while they have notes to follow.
+            if (c.scattered) {
+                EXPECT_GT(seen.largeMergePrefetches, seen.largeMergeNodes + seen.largeMergeNodes / 4);
+            }
+        }
+}
+
+}  // namespace
+}  // namespace tessik
