@@ -20,9 +20,9 @@
 //                                 ever given a node that holds an element)
 //   void merging(run& a, run& b)  told before every merge (the engine records it)
 //   void merged(n1, n2, n2start)  told after every merge (the engine records it)
-//   read_ahead_always             optional static constexpr bool: large merges
-//                                 start their cursors at once, without timing
-//                                 their first steps (for tests)
+//   read_ahead_always             optional static constexpr bool: every large
+//                                 merge reads ahead, without timing a walk
+//                                 into its runs first (for tests)
 //
 // A run record has First, Last and Count, named as the engine's records are.
 
@@ -109,16 +109,41 @@ public:
     static constexpr unsigned kCursors = 8;
     static constexpr std::size_t kLevels = 64;       // deeper stack levels keep no notes
 
-    // The cursors only pay where a merge waits on memory. Where its runs sit
-    // in cache, or lie in memory in an order the hardware prefetcher follows
-    // (reversed input, a few ascending streams, nearly sorted input), the
-    // nodes are there in time anyway and the cursors only add work: reversed
-    // input took 1.75 times as long with them. So a merge takes its first
-    // kProbe steps without them, and starts them only if those steps took
-    // more than kSlowStep each: a step that hits the cache takes a few
-    // nanoseconds, one that misses it 80 to 200.
+    // Notes and cursors only pay where a merge waits on memory. Where its
+    // runs sit in cache, or lie in memory in an order the hardware prefetcher
+    // follows (reversed input, a few ascending streams, nearly sorted input),
+    // the nodes are there in time anyway, and noting and reading ahead only
+    // add work to a merge that costs a cycle or two a node: reversed input
+    // took 1.3 to 1.75 times as long with them. So a large merge first walks
+    // up to kProbe nodes into each run, side by side, and reads ahead only if
+    // the second half of that walk (the first wakes the hardware prefetcher
+    // up) took more than kSlowStep a step: a step that hits the cache takes
+    // a few nanoseconds, one that misses it 80 to 200.
     static constexpr std::size_t kProbe = 256;
-    static constexpr std::chrono::nanoseconds kSlowStep{20};
+    static constexpr std::chrono::nanoseconds kSlowStep{40};
+
+    template <class Run>
+    static bool waits_on_memory(Ops& ops, const Run& a, const Run& b) {
+        if constexpr (requires { requires Ops::read_ahead_always; }) {
+            return true;
+        } else {
+            const std::size_t stepsA = std::min<std::size_t>(kProbe, static_cast<std::size_t>(a.Count) - 1);
+            const std::size_t stepsB = std::min<std::size_t>(kProbe, static_cast<std::size_t>(b.Count) - 1);
+            const std::size_t steps = std::max(stepsA, stepsB);
+            const std::size_t warm = steps / 2;
+            node na = a.First, nb = b.First;
+            auto started = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < steps; ++i) {
+                if (i == warm) started = std::chrono::steady_clock::now();
+                if (i < stepsA) na = ops.next(na);
+                if (i < stepsB) nb = ops.next(nb);
+            }
+            const auto took = std::chrono::steady_clock::now() - started;
+            ops.prefetch(na);  // keeps the walk from being optimised away
+            ops.prefetch(nb);
+            return took > static_cast<std::ptrdiff_t>(steps - warm) * kSlowStep;
+        }
+    }
 
     struct note {
         node at{};
@@ -169,11 +194,9 @@ public:
     class chain {
     public:
         chain() = default;
-        // `passed`: the nodes of the run the merge has already passed.
-        chain(Ops& ops, const note* notes, std::size_t count, std::size_t length, std::size_t passed)
+        chain(Ops& ops, const note* notes, std::size_t count, std::size_t length)
             : notes_(notes), count_(count), length_(length) {
-            while (next_ < count_ && notes_[next_].pos <= passed) ++next_;
-            if (next_ < count_) take(ops);
+            if (count_ > 1) take(ops);
         }
 
         void step(Ops& ops, std::size_t passed) {
@@ -297,8 +320,10 @@ public:
     template <class Run>
     void merge(Run& a, Run& b, std::size_t level) {
         const std::size_t total = static_cast<std::size_t>(a.Count) + static_cast<std::size_t>(b.Count);
-        if (total >= ahead_t::kIndexFrom) merge_runs<true>(a, b, level);
-        else merge_runs<false>(a, b, level);
+        if (total < ahead_t::kIndexFrom) return merge_runs<false>(a, b, level);
+        if (ahead_t::waits_on_memory(ops_, a, b)) return merge_runs<true>(a, b, level);
+        merge_runs<false>(a, b, level);
+        ahead_.fresh(level);  // the merged run has no notes
     }
 
 private:
@@ -322,23 +347,11 @@ private:
         std::size_t inA = 0;  // nodes of a placed so far
         std::size_t inB = 0;  // nodes of b placed so far
         typename ahead_t::chain aheadA, aheadB;
-        constexpr bool always = requires { requires Ops::read_ahead_always; };
-        bool reading = false;  // the cursors run
-        std::size_t probing = always ? 1 : ahead_t::kProbe;
-        std::chrono::steady_clock::time_point probeStart;
         if constexpr (Indexed) {
             ahead_.start(level, aCount + bCount);
-            probeStart = std::chrono::steady_clock::now();
+            aheadA = typename ahead_t::chain(ops_, ahead_.begin(level), ahead_.size(level), aCount);
+            aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount);
         }
-        // After each step of the merge: whether to start the cursors.
-        const auto probe = [&] {
-            if (probing == 0 || --probing != 0) return;
-            if (!always && std::chrono::steady_clock::now() - probeStart < ahead_t::kProbe * ahead_t::kSlowStep)
-                return;
-            aheadA = typename ahead_t::chain(ops_, ahead_.begin(level), ahead_.size(level), aCount, inA);
-            aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount, inB);
-            reading = true;
-        };
         // n is placed next in the merged run.
         const auto placed = [&](node n, std::size_t& in) {
             if constexpr (Indexed) {
@@ -370,10 +383,7 @@ private:
                 }
                 n1 = ops_.next(n1);
                 ops_.prefetch(ops_.next(n1));
-                if constexpr (Indexed) {
-                    if (reading) aheadA.step(ops_, inA);
-                    else probe();
-                }
+                if constexpr (Indexed) aheadA.step(ops_, inA);
                 gather = after(n1, n2);
             }
             if (n2 == bLast) {
@@ -388,10 +398,7 @@ private:
                 placed(n2, inB);
                 n2 = ops_.next(n2);
                 if (n2 != bLast) ops_.prefetch(ops_.next(n2));
-                if constexpr (Indexed) {
-                    if (reading) aheadB.step(ops_, inB);
-                    else probe();
-                }
+                if constexpr (Indexed) aheadB.step(ops_, inB);
                 if (!joins(n1, n2)) break;
                 if (n2 == bLast) {
                     ops_.move_before(n1, n2start, n2);
