@@ -1,7 +1,7 @@
-// The read-ahead of large merges, seen from inside: with an Ops that starts
-// the cursors in every large merge, every node the merge or its cursors
-// prefetch must belong to one of the two runs being merged, the cursors must
-// really run, and the order and counts must be those of the sorts without it.
+// The read-ahead of large merges, seen from inside: every node a merge or its
+// cursors prefetch must belong to one of the two runs being merged, the
+// cursors must really run, and the order and counts must be those of the
+// library's sorts.
 
 #include <gtest/gtest.h>
 
@@ -38,10 +38,9 @@ struct Seen {
     uint64_t largeMergePrefetches = 0;
 };
 
-// The library's own Ops for std::list, with cursors always on, and every
-// merge stamping the nodes of its two runs so that a prefetch can be checked.
+// The library's own Ops for std::list, with every merge stamping the nodes of
+// its two runs, so that a prefetch can be checked.
 struct StampingOps : detail::splice_ops<List, KeyLess> {
-    static constexpr bool read_ahead_always = true;
     static constexpr std::size_t kLarge = 32768;
 
     StampingOps(List& list, KeyLess& comp, Seen& seen)

@@ -20,15 +20,11 @@
 //                                 ever given a node that holds an element)
 //   void merging(run& a, run& b)  told before every merge (the engine records it)
 //   void merged(n1, n2, n2start)  told after every merge (the engine records it)
-//   read_ahead_always             optional static constexpr bool: every large
-//                                 merge reads ahead, without timing a walk
-//                                 into its runs first (for tests)
 //
 // A run record has First, Last and Count, named as the engine's records are.
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -95,6 +91,12 @@ enum class gather_rule {
 // a merge keeps each run in its order and only puts blocks of the other in
 // between, even where it has overtaken a cursor.
 //
+// Where the nodes already lie in memory in an order the hardware prefetcher
+// follows (reversed input, say), the cursors only add work, up to about a
+// third more time. Timing a short walk into the runs first, to skip those,
+// was tried: how a run starts does not tell how the rest of it lies, and the
+// wrong guesses cost more than the right ones saved.
+//
 // The notes of the runs pending on the stack are kept in one buffer, in list
 // order, one range per stack level. It grows by doubling; a merge that cannot
 // get room for its notes takes none (its run is then merged without cursors).
@@ -108,42 +110,6 @@ public:
     static constexpr std::size_t kLead = 1024;       // how far ahead of a merge cursors may start
     static constexpr unsigned kCursors = 8;
     static constexpr std::size_t kLevels = 64;       // deeper stack levels keep no notes
-
-    // Notes and cursors only pay where a merge waits on memory. Where its
-    // runs sit in cache, or lie in memory in an order the hardware prefetcher
-    // follows (reversed input, a few ascending streams, nearly sorted input),
-    // the nodes are there in time anyway, and noting and reading ahead only
-    // add work to a merge that costs a cycle or two a node: reversed input
-    // took 1.3 to 1.75 times as long with them. So a large merge first walks
-    // up to kProbe nodes into each run, side by side, and reads ahead only if
-    // the second half of that walk (the first wakes the hardware prefetcher
-    // up) took more than kSlowStep a step: a step that hits the cache takes
-    // a few nanoseconds, one that misses it 80 to 200.
-    static constexpr std::size_t kProbe = 256;
-    static constexpr std::chrono::nanoseconds kSlowStep{40};
-
-    template <class Run>
-    static bool waits_on_memory(Ops& ops, const Run& a, const Run& b) {
-        if constexpr (requires { requires Ops::read_ahead_always; }) {
-            return true;
-        } else {
-            const std::size_t stepsA = std::min<std::size_t>(kProbe, static_cast<std::size_t>(a.Count) - 1);
-            const std::size_t stepsB = std::min<std::size_t>(kProbe, static_cast<std::size_t>(b.Count) - 1);
-            const std::size_t steps = std::max(stepsA, stepsB);
-            const std::size_t warm = steps / 2;
-            node na = a.First, nb = b.First;
-            auto started = std::chrono::steady_clock::now();
-            for (std::size_t i = 0; i < steps; ++i) {
-                if (i == warm) started = std::chrono::steady_clock::now();
-                if (i < stepsA) na = ops.next(na);
-                if (i < stepsB) nb = ops.next(nb);
-            }
-            const auto took = std::chrono::steady_clock::now() - started;
-            ops.prefetch(na);  // keeps the walk from being optimised away
-            ops.prefetch(nb);
-            return took > static_cast<std::ptrdiff_t>(steps - warm) * kSlowStep;
-        }
-    }
 
     struct note {
         node at{};
@@ -320,10 +286,8 @@ public:
     template <class Run>
     void merge(Run& a, Run& b, std::size_t level) {
         const std::size_t total = static_cast<std::size_t>(a.Count) + static_cast<std::size_t>(b.Count);
-        if (total < ahead_t::kIndexFrom) return merge_runs<false>(a, b, level);
-        if (ahead_t::waits_on_memory(ops_, a, b)) return merge_runs<true>(a, b, level);
-        merge_runs<false>(a, b, level);
-        ahead_.fresh(level);  // the merged run has no notes
+        if (total >= ahead_t::kIndexFrom) merge_runs<true>(a, b, level);
+        else merge_runs<false>(a, b, level);
     }
 
 private:
