@@ -41,8 +41,6 @@ struct Seen {
 // The library's own Ops for std::list, with every merge stamping the nodes of
 // its two runs, so that a prefetch can be checked.
 struct StampingOps : detail::splice_ops<List, KeyLess> {
-    static constexpr std::size_t kLarge = 32768;
-
     StampingOps(List& list, KeyLess& comp, Seen& seen)
         : detail::splice_ops<List, KeyLess>(list, comp), seen(seen) {}
 
@@ -53,7 +51,7 @@ struct StampingOps : detail::splice_ops<List, KeyLess> {
             n->merge = seen.merges;
             if (n == b.Last) break;
         }
-        large = a.Count + b.Count >= kLarge;
+        large = a.Count + b.Count >= detail::read_ahead<StampingOps>::kIndexFrom;
         if (large) seen.largeMergeNodes += a.Count + b.Count;
     }
 

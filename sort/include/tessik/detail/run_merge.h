@@ -92,10 +92,10 @@ enum class gather_rule {
 // between, even where it has overtaken a cursor.
 //
 // Where the nodes already lie in memory in an order the hardware prefetcher
-// follows (reversed input, say), the cursors only add work: 1.3 to 2 times
-// the time without them. Timing a short walk into the runs first, to skip those,
-// was tried: how a run starts does not tell how the rest of it lies, and the
-// wrong guesses cost more than the right ones saved.
+// follows (reversed input, say), the cursors only add work: such merges take
+// 1.3 to 2 times as long. Timing a short walk into the runs first, to skip
+// those, was tried: how a run starts does not tell how the rest of it lies,
+// and the wrong guesses cost more than the right ones saved.
 //
 // The notes of the runs pending on the stack are kept in one buffer, in list
 // order, one range per stack level. It grows by doubling; a merge that cannot
