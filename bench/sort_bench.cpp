@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,6 +49,33 @@ void BM_Sort(benchmark::State& state, Shape shape, Contender contender) {
     if (counts.moves) state.counters["moves"] = static_cast<double>(*counts.moves);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// Resident memory in MB, or a negative number where /proc/self/status has none.
+double ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
+}
+
+// What the process keeps after the engine has sorted five million values and
+// the list is gone: the arena holds on to a small reserve only.
+void BM_ResidentAfterFreeingFiveMillion(benchmark::State& state) {
+    double idle = 0, after = 0;
+    for (auto _ : state) {
+        ReleaseFreedMemory();
+        idle = ResidentMb();
+        auto run = PrepareEngineFromGenerator(5000000, kSeed, kRange, false);
+        run->Sort();
+        run.reset();
+        ReleaseFreedMemory();
+        after = ResidentMb();
+    }
+    if (idle < 0) return state.SkipWithError("no /proc/self/status");
+    state.counters["idle_mb"] = idle;
+    state.counters["above_idle_mb"] = after - idle;
+}
+BENCHMARK(BM_ResidentAfterFreeingFiveMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
     for (const ShapeInfo& shape : AllShapes())
