@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "ValueLists.h"
 #include "cli/Cli.h"
-#include <tessik/RandomGenerator.h>
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedListTessikSort.h>
 
 namespace tessik::cli {
 namespace {
@@ -196,17 +194,12 @@ TEST(CliBenchTest, ReportsTheEnginesCountsAndTheThreeTimes) {
         const Ran r = runCli(args);
         ASSERT_EQ(r.status, 0) << r.err;
 
-        TLinkedList<TInteger> list;
-        TRandomGenerator gen(7);
-        for (int i = 0; i < 3000; ++i) list.add(new TInteger(gen.draw(500)));
-        TIntegerClassComparator cmp(!descending);
-        TLinkedListTessikSort<TInteger> engine;
-        engine.sort(&list, &cmp);
-        for (auto* p = list.First(); p; p = p->Next()) delete p->Data();
+        const tessik::testing::SortRun engine =
+            tessik::testing::SortWithEngine(tessik::testing::DrawValues(7, 3000, 500), !descending);
 
-        EXPECT_NE(r.out.find("comparisons: " + std::to_string(cmp.count) + "\n"),
+        EXPECT_NE(r.out.find("comparisons: " + std::to_string(engine.comparisons) + "\n"),
                   std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("moves: " + std::to_string(engine.movesCount) + "\n"),
+        EXPECT_NE(r.out.find("moves: " + std::to_string(engine.moves) + "\n"),
                   std::string::npos) << r.out;
         EXPECT_NE(r.out.find("data count: 100\n"), std::string::npos);
         const std::string_view engineLine = afterNumber(r.out, "Tessik sort:");
