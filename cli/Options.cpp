@@ -83,6 +83,23 @@ std::string NamesOf(const Table& table) {
     return names;
 }
 
+// A list option whose value is "all", or names that `lookup` turns into
+// values; `table` lists every name, in the order "all" stands for.
+template <class Table, class Lookup>
+auto AllOrNamed(OptionReader& r, std::string_view option, std::string_view what,
+                std::string_view text, const Table& table, Lookup lookup) {
+    using Value = typename decltype(lookup(std::string_view{}))::value_type;
+    if (text != "all")
+        return r.List<Value>(option, text, [&](std::string_view s) {
+            if (auto value = lookup(s)) return *value;
+            r.Fail("unknown " + std::string(what) + " '" + ShownToken(s) + "' (expected all or " +
+                   NamesOf(table) + ")");
+        });
+    std::vector<Value> all;
+    for (const auto& entry : table) all.push_back(*lookup(entry.name));
+    return all;
+}
+
 // Each item once, where it first appears: a list that names one twice runs
 // and reports it once.
 template <class T>
@@ -154,27 +171,12 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
                 r.Fail("invalid value for --direction: '" + ShownToken(d) +
                        "' (expected ascending, descending or both)");
         } else if (OptionReader::Is(a, "--shape")) {
-            const std::string_view v = value("--shape");
-            if (v == "all") {
-                opt.shapes.clear();
-                for (const bench::ShapeInfo& s : bench::AllShapes()) opt.shapes.push_back(s.shape);
-            } else {
-                opt.shapes = r.List<bench::Shape>("--shape", v, [&](std::string_view s) {
-                    if (auto shape = bench::ShapeNamed(s)) return *shape;
-                    r.Fail("unknown shape '" + ShownToken(s) + "' (expected all or " +
-                           NamesOf(bench::AllShapes()) + ")");
-                });
-            }
+            opt.shapes = AllOrNamed(r, "--shape", "shape", value("--shape"), bench::AllShapes(),
+                                    bench::ShapeNamed);
         } else if (OptionReader::Is(a, "--contenders")) {
-            const std::string_view v = value("--contenders");
             contendersGiven = true;
-            opt.contenders.clear();
-            if (v != "all")
-                opt.contenders = r.List<bench::Contender>("--contenders", v, [&](std::string_view s) {
-                    if (auto c = bench::ContenderNamed(s)) return *c;
-                    r.Fail("unknown contender '" + ShownToken(s) + "' (expected all or " +
-                           NamesOf(bench::AllContenders()) + ")");
-                });
+            opt.contenders = AllOrNamed(r, "--contenders", "contender", value("--contenders"),
+                                        bench::AllContenders(), bench::ContenderNamed);
         } else if (OptionReader::Is(a, "--format")) {
             const std::string_view f = value("--format");
             if (f == "table") opt.format = ReportFormat::Table;
