@@ -100,13 +100,6 @@ private:
     sort_stats* fStats;  // where the library's sorts count their moves; null when timed
 };
 
-template <class Container, class Compare, class SortFn>
-std::unique_ptr<PreparedSort> Make(std::span<const int32_t> values, Compare comp, bool descending,
-                                   sort_stats* stats, SortFn sortFn) {
-    return std::make_unique<ContainerSort<Container, Compare, SortFn>>(values, comp, descending,
-                                                                       sortFn, stats);
-}
-
 // The contender's container and sort, with the comparator of the direction,
 // so that each direction gets its own inlined comparison. With `stats`, the
 // library's sorts fill it (the counting run); without, they count nothing.
@@ -116,8 +109,9 @@ std::unique_ptr<PreparedSort> PrepareWith(Contender contender, std::span<const i
                                           sort_stats* stats = nullptr) {
     using List = std::list<int32_t>;
     using Vector = std::vector<int32_t>;
-    const auto make = [&](auto container, auto sortFn) {
-        return Make<decltype(container)>(values, comp, descending, stats, sortFn);
+    const auto make = [&](auto container, auto sortFn) -> std::unique_ptr<PreparedSort> {
+        return std::make_unique<ContainerSort<decltype(container), Compare, decltype(sortFn)>>(
+            values, comp, descending, sortFn, stats);
     };
     switch (contender) {
     case Contender::Tessik:
