@@ -14,11 +14,6 @@ namespace {
 const QString kZero = QStringLiteral("0");
 const QString kMinus = QStringLiteral("-");
 
-long double ParseNumber(const QString& text) {
-    return StrToFloat(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
-}
-
 bool IsSeparatorKey(char16_t c) {
     return c == FormatSettings().DecimalSeparator || c == u'.' || c == u',';
 }
@@ -63,14 +58,14 @@ struct KeystrokeState {
 void CommitText(KeystrokeState& st) {
     if (st.text != st.view.text) {
         // Converting first: a failure leaves the control as it was.
-        const long double v = ParseNumber(st.text);
+        const long double v = NumberOfText(st.text);
         st.out.text = st.form.format(v);
         st.out.modified = KeyOutcome::Modified::Set;
     } else if (st.reset) {
         // The reset made the value 0, and the edit brought back the very text
         // shown (all of "9.00" selected, then 9): the value follows the text
         // again. The text itself did not change, so neither does Modified.
-        (void)st.form.format(ParseNumber(st.text));
+        (void)st.form.format(NumberOfText(st.text));
     }
     st.out.caret = st.caret;
 }
@@ -239,6 +234,11 @@ KeyOutcome Finish(KeystrokeState& st) {
 }
 
 }  // namespace
+
+long double NumberOfText(const QString& text) {
+    return StrToFloat(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
+}
 
 KeyOutcome DeleteKey(const EditView& view, const EditForm& form) {
     KeystrokeState st(view, form);

@@ -60,6 +60,10 @@ KeyOutcome TypeCharacter(const EditView& view, char16_t key, const EditForm& for
 // Escape with EscRestore: the text the focus arrived with comes back.
 KeyOutcome RestoreText(const EditView& view, const QString& oldText, const EditForm& form);
 
+// The number a text of the control stands for, as the control reads it back;
+// throws EConvertError when it is none.
+long double NumberOfText(const QString& text);
+
 // Every rule that converts a working text to a number throws EConvertError
 // when it is none (a lone "-"); the view is then to stay as it was.
 

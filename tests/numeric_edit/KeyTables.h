@@ -7,10 +7,9 @@
 #include <QString>
 
 #include <ostream>
-#include <string_view>
 #include <vector>
 
-#include "numeric_edit/NumberFormat.h"
+#include "numeric_edit/KeyRules.h"
 #include "platform/FormatSettings.h"
 
 namespace tessik::testing {
@@ -32,11 +31,6 @@ inline void PrintTo(const Row& r, std::ostream* os) {
         << r.selection << " key " << r.key;
 }
 
-// The number a text shows, as the control reads it back.
-inline long double Number(const QString& text) {
-    return StrToFloat(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
-}
 
 // Texts are written with "." and turned into the locale's separator.
 inline QString Localised(const char* text) {

@@ -20,7 +20,6 @@ using testing::EmptyRow;
 using testing::FormatSettingsGuard;
 using testing::InBothLocales;
 using testing::Localised;
-using testing::Number;
 using testing::Row;
 
 // The control as the rules see it, and what the control does with their
@@ -40,7 +39,7 @@ struct Control {
     EditForm Form() {
         return {precision, 15, [this](long double v) {
                     const QString t = QString::fromStdU16String(FormatFixed(v, precision, false));
-                    value = Number(t);
+                    value = NumberOfText(t);
                     return t;
                 }};
     }
@@ -83,7 +82,7 @@ std::vector<Row> RulesRows(const Row (&table)[N]) {
 void RunRow(const Row& r) {
     const QString before = Localised(r.before);
     const QString after = Localised(r.after);
-    Control c{before, r.caret, r.selection, Number(before), false, 0, r.precision};
+    Control c{before, r.caret, r.selection, NumberOfText(before), false, 0, r.precision};
 
     c.Press(r.key);
 
@@ -92,7 +91,7 @@ void RunRow(const Row& r) {
     EXPECT_EQ(c.selLength, r.selectionAfter);
     EXPECT_EQ(c.beeps, r.beep ? 1 : 0);
     // The value is the number shown (a minus zero is 0).
-    EXPECT_EQ(c.value, Number(after));
+    EXPECT_EQ(c.value, NumberOfText(after));
     EXPECT_EQ(c.modified, after != before);
 }
 

@@ -30,7 +30,6 @@ namespace {
 using testing::FormatSettingsGuard;
 using testing::InBothLocales;
 using testing::Localised;
-using testing::Number;
 using testing::ProbeWindow;
 using testing::Row;
 
@@ -49,7 +48,7 @@ public:
     // cannot come from a Value; it is the text the minus key leaves on a zero.
     void Prepare(int precision, const QString& text, int caret, int selection) {
         edit->setPrecision(static_cast<int16_t>(precision));
-        edit->setValue(Number(text));
+        edit->setValue(NumberOfText(text));
         if (edit->text() != text) edit->setText(text);
         if (selection > 0)
             edit->setSelection(caret, selection);
@@ -137,7 +136,7 @@ void RunRow(const Row& r) {
     EXPECT_EQ(f.edit->SelLength(), r.selectionAfter);
     EXPECT_EQ(f.beeps, r.beep ? 1 : 0);  // the refusal of the edit itself is silent
     // The value is the number shown (a minus zero is 0).
-    EXPECT_EQ(f.edit->Value(), Number(after));
+    EXPECT_EQ(f.edit->Value(), NumberOfText(after));
     EXPECT_EQ(f.edit->isModified(), after != before);
     // The host hears only Ctrl+C of these keys.
     if (r.key == std::string("Ctrl+C"))
