@@ -2,7 +2,8 @@
 
 // Lists of boxed integers as the program makes them: values drawn with its
 // generator, a list freed together with its elements, and values sorted by
-// the engine and read back.
+// the engine and read back; and the shrinking runs that keep the most runs
+// pending.
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,15 @@ inline std::vector<int32_t> DrawValues(uint32_t seed, int n, uint32_t range) {
     std::vector<int32_t> values(static_cast<std::size_t>(n));
     for (int32_t& v : values) v = generator.draw(range);
     return values;
+}
+
+// Runs of lengths k, k - 1, ..., 2, each 0, 1, ..., length - 1: every run
+// starts below the end of the one before, so none merges until the end.
+inline std::vector<int32_t> ShrinkingRuns(int k) {
+    std::vector<int32_t> v;
+    for (int len = k; len >= 2; --len)
+        for (int i = 0; i < len; ++i) v.push_back(i);
+    return v;
 }
 
 // The list does not own its elements: delete every one, then the nodes.

@@ -29,12 +29,14 @@
 #include <tessik/IntegerClassComparator.h>
 #include <tessik/LinkedListTessikSort.h>
 #include <tessik/tessik_sort.h>
+#include "ValueLists.h"
 #include "sort_model.h"
 
 namespace tessik {
 namespace {
 
 using testing::ModelResult;
+using testing::ShrinkingRuns;
 using testing::SortModel;
 
 // ---------------------------------------------------------------------------
@@ -154,15 +156,6 @@ std::vector<int32_t> FromRunLengths(const std::vector<size_t>& lengths, std::mt1
         std::sort(v.begin() + static_cast<long>(from), v.end());
         v.back() = kTop;
     }
-    return v;
-}
-
-// Runs of lengths k, k - 1, ..., 2, each 0, 1, ..., length - 1: every run
-// starts below the end of the one before, so none merges until the end.
-std::vector<int32_t> ShrinkingRuns(int k) {
-    std::vector<int32_t> v;
-    for (int len = k; len >= 2; --len)
-        for (int i = 0; i < len; ++i) v.push_back(i);
     return v;
 }
 

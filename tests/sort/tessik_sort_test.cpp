@@ -16,6 +16,7 @@
 
 #include <tessik/IntegerClassComparator.h>
 #include <tessik/LinkedListTessikSort.h>
+#include "ValueLists.h"
 #include "list_check.h"
 #include "sort_model.h"
 
@@ -253,9 +254,7 @@ TEST(TessikSortTest, MatchesTheModelOnManyLists) {
 // 100 runs of 101, 100, ..., 2 nodes, each starting below the end of the run
 // before, keep 100 runs pending; one more node needs a 101st record.
 std::vector<int32_t> contrivedRuns(bool extraNode) {
-    std::vector<int32_t> v;
-    for (int len = 101; len >= 2; --len)
-        for (int i = 0; i < len; ++i) v.push_back(i);
+    std::vector<int32_t> v = testing::ShrinkingRuns(101);
     if (extraNode) v.push_back(0);
     return v;
 }
