@@ -14,8 +14,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedListTessikSort.h>
+#include "engine/Engine.h"
 #include "app/MemoryGuard.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBoundary.h"
@@ -236,21 +235,15 @@ void TForm2::Generate() {
 void TForm2::btnSortClick(QObject* /*Sender*/) {
     BusyCursor busy;
 
-    auto comparator = std::make_unique<TIntegerClassComparator>(chbAscending->isChecked());
-    auto engine = std::make_unique<TLinkedListTessikSort<TInteger>>();
-
     // The Duration edit holds the start tick while the sort runs.
     edtDuration->setValue(GetTickCount());
-    engine->sort(fLinkedList.get(), comparator.get());
+    const EngineCounts counts = RunEngine(*fLinkedList, chbAscending->isChecked());
     const auto start = static_cast<uint32_t>(static_cast<uint64_t>(edtDuration->Value()));
     edtDuration->setValue(ElapsedTicks(start, GetTickCount()));
 
-    edtDataCount->setValue(engine->getDataCount());
-    edtComparesCount->setValue(comparator->count);
-    edtMovesCount->setValue(static_cast<long double>(engine->movesCount));
-
-    engine.reset();
-    comparator.reset();
+    edtDataCount->setValue(counts.dataCount);
+    edtComparesCount->setValue(counts.comparisons);
+    edtMovesCount->setValue(static_cast<long double>(counts.moves));
 
     ShowList(*ListBox2);
 }

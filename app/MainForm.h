@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include <tessik/Integer.h>
-#include <tessik/LinkedList.h>
+#include "engine/Integer.h"
+#include "engine/LinkedList.h"
 #include "numeric_edit/ZelExtEdit.h"
 
 class QCheckBox;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include <tessik/detail/Arena.h>
+#include "engine/Arena.h"
 
 namespace tessik {
 
@@ -12,7 +12,7 @@ void CheckRoomForValues(int32_t count) {
     const uint64_t cost = static_cast<uint64_t>(count) * BytesPerListValue();
     // The cells of the list that the new values replace are all the arena has
     // in use when Generate runs: they come back for the new values too.
-    const uint64_t spare = SpareListBytes() + detail::gArena.bytesInUse();
+    const uint64_t spare = SpareListBytes() + ArenaBytesInUse();
     const std::optional<MemoryShortfall> shortfall = ShortOfMemory(cost > spare ? cost - spare : 0);
     if (!shortfall) return;
     throw Exception("Not enough memory to generate " + std::to_string(count) + " values: " +

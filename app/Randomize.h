@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <tessik/RandomGenerator.h>
+#include "engine/RandomGenerator.h"
 
 namespace tessik {
 

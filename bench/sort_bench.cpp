@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "bench/Contenders.h"
-#include "bench/Shapes.h"
+#include "workbench/Contenders.h"
+#include "workbench/Shapes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/Contenders.h"
-#include "bench/Shapes.h"
+#include "workbench/Contenders.h"
+#include "workbench/Shapes.h"
 #include "cli/BenchReport.h"
 #include "cli/Commands.h"
 #include "cli/OutputWriter.h"

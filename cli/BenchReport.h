@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/Contenders.h"
-#include "bench/Shapes.h"
+#include "workbench/Contenders.h"
+#include "workbench/Shapes.h"
 #include "cli/Options.h"
 
 namespace tessik::cli {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/Contenders.h"
-#include "bench/Shapes.h"
+#include "workbench/Contenders.h"
+#include "workbench/Shapes.h"
 
 namespace tessik::cli {
 

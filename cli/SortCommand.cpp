@@ -5,8 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedListTessikSort.h>
+#include "engine/Engine.h"
 
 #include "cli/Commands.h"
 #include "cli/InputReader.h"
@@ -62,12 +61,10 @@ struct SortResult {
 };
 
 SortResult SortWithEngine(TLinkedList<TInteger>& list, bool descending) {
-    TIntegerClassComparator comparator(!descending);
-    TLinkedListTessikSort<TInteger> engine;
     const auto t0 = std::chrono::steady_clock::now();
-    engine.sort(&list, &comparator);
+    const EngineCounts counts = RunEngine(list, !descending);
     const auto t1 = std::chrono::steady_clock::now();
-    return {comparator.count, engine.movesCount, engine.getDataCount(),
+    return {counts.comparisons, counts.moves, counts.dataCount,
             std::chrono::duration<double, std::milli>(t1 - t0).count()};
 }
 

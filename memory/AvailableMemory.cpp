@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/Hook.h"
-#include <tessik/Integer.h>
-#include <tessik/LinkedList.h>
+#include "engine/Integer.h"
+#include "engine/LinkedList.h"
 
 namespace tessik {
 
@@ -19,7 +19,7 @@ namespace {
 // its memory from the system directly.
 uint64_t HeapInUse() {
     const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd + detail::gArena.bytesInUse();
+    return mi.uordblks + mi.hblkhd + ArenaBytesInUse();
 }
 
 std::size_t MeasureBytesPerValue() {
@@ -82,7 +82,7 @@ AvailableMemorySource SetAvailableMemorySource(AvailableMemorySource source) {
     return SourceHook().Replace(std::move(source));
 }
 
-uint64_t SpareListBytes() { return detail::gArena.spareBytes(); }
+uint64_t SpareListBytes() { return ArenaSpareBytes(); }
 
 std::string DescribeShortfall(const MemoryShortfall& shortfall) {
     constexpr uint64_t kMiB = 1024 * 1024;

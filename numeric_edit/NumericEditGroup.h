@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include <tessik/Object.h>
+#include "engine/Object.h"
 
 namespace tessik {
 

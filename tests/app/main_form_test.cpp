@@ -330,7 +330,7 @@ TEST_F(MainFormTest, MemoryGuardRefusesACountThatCannotFit) {
     // already holds once the list is released counts as available.
     constexpr uint64_t kCount = 200000;
     Generate(0);
-    const uint64_t spare = detail::gArena.spareBytes();
+    const uint64_t spare = ArenaSpareBytes();
     ASSERT_LT(spare, kCount * perValue);
     SetAvailableMemorySource([&] { return std::optional<uint64_t>(kCount * perValue - spare - 1); });
     Generate(kCount);
@@ -349,7 +349,7 @@ TEST_F(MainFormTest, MemoryGuardRefusesACountThatCannotFit) {
     ASSERT_EQ(errors.size(), 2);
     // The list of 100 is still there: what the arena will hold once it is
     // released counts as available.
-    const uint64_t arenaHolds = detail::gArena.spareBytes() + detail::gArena.bytesInUse();
+    const uint64_t arenaHolds = ArenaSpareBytes() + ArenaBytesInUse();
     const uint64_t neededMB = (1000000 * perValue - arenaHolds + 1024 * 1024 - 1) / (1024 * 1024);
     EXPECT_EQ(
         errors[1],

@@ -8,8 +8,8 @@
 
 #include "app/Application.h"
 #include "platform/Exception.h"
-#include <tessik/Integer.h>
-#include <tessik/LinkedListItem.h>
+#include "engine/Integer.h"
+#include "engine/LinkedListItem.h"
 #include "app/MainForm.h"
 #include "app/MemoryGuard.h"
 #include "app/Randomize.h"
@@ -51,7 +51,7 @@ TEST(MemoryGuardTest, AvailableMemoryComesFromTheSystemUnlessReplaced) {
     // Past what the core's arena already holds for reuse (measuring the cost
     // of a value leaves some spare, so measure first).
     const std::size_t perValue = BytesPerListValue();
-    const auto beyondSpare = static_cast<int32_t>(detail::gArena.spareBytes() / perValue + 1000);
+    const auto beyondSpare = static_cast<int32_t>(ArenaSpareBytes() / perValue + 1000);
     EXPECT_THROW(CheckRoomForValues(beyondSpare), Exception);
     EXPECT_NO_THROW(CheckRoomForValues(0));
     EXPECT_NO_THROW(CheckRoomForValues(-1));

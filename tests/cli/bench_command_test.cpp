@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "bench/Contenders.h"
-#include "bench/Shapes.h"
+#include "workbench/Contenders.h"
+#include "workbench/Shapes.h"
 #include "memory/AvailableMemory.h"
 
 namespace tessik::cli {

@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include <tessik/Integer.h>
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedList.h>
-#include <tessik/LinkedListTessikSort.h>
-#include <tessik/RandomGenerator.h>
+#include "engine/Engine.h"
+#include "engine/Integer.h"
+#include "engine/LinkedList.h"
+#include "engine/RandomGenerator.h"
 
 namespace tessik::testing {
 
@@ -57,15 +56,13 @@ inline SortRun SortWithEngine(const std::vector<int32_t>& values, bool ascending
     for (int32_t v : values) list.add(new TInteger(v));
     SortRun run;
     {
-        TIntegerClassComparator comparator(ascending);
-        TLinkedListTessikSort<TInteger> engine;
         const auto start = std::chrono::steady_clock::now();
-        engine.sort(&list, &comparator);
+        const EngineCounts counts = RunEngine(list, ascending);
         run.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.comparisons = comparator.count;
-        run.moves = engine.movesCount;
-        run.dataCount = engine.getDataCount();
+        run.comparisons = counts.comparisons;
+        run.moves = counts.moves;
+        run.dataCount = counts.dataCount;
     }
     run.sorted.reserve(values.size());
     for (auto* p = list.First(); p; p = p->Next()) run.sorted.push_back(p->Data()->Value());

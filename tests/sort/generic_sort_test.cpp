@@ -26,8 +26,7 @@
 #define TESSIK_HAVE_CHECKED_LIST 1
 #endif
 
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedListTessikSort.h>
+#include "engine/Engine.h"
 #include <tessik/tessik_sort.h>
 #include "ValueLists.h"
 #include "sort_model.h"
@@ -170,7 +169,7 @@ struct Outcome {
     uint64_t moves = 0;
 };
 
-Outcome RunEngine(const std::vector<int32_t>& values, bool ascending) {
+Outcome EngineOutcome(const std::vector<int32_t>& values, bool ascending) {
     std::vector<std::unique_ptr<TInteger>> boxes;
     std::unordered_map<const TInteger*, int32_t> ids;
     TLinkedList<TInteger> list;
@@ -179,13 +178,11 @@ Outcome RunEngine(const std::vector<int32_t>& values, bool ascending) {
         ids[boxes.back().get()] = static_cast<int32_t>(i);
         list.add(boxes.back().get());
     }
-    TIntegerClassComparator cmp(ascending);
-    TLinkedListTessikSort<TInteger> engine;
-    engine.sort(&list, &cmp);
+    const EngineCounts counts = RunEngine(list, ascending);
     Outcome out;
     for (auto* p = list.First(); p; p = p->Next()) out.ids.push_back(ids.at(p->Data()));
-    out.comparisons = static_cast<uint64_t>(cmp.count);
-    out.moves = static_cast<uint64_t>(engine.movesCount);
+    out.comparisons = static_cast<uint64_t>(counts.comparisons);
+    out.moves = static_cast<uint64_t>(counts.moves);
     return out;
 }
 
@@ -244,7 +241,7 @@ TEST(GenericSortTest, TessikSortCountsAsTheEngineOnHandCases) {
         EXPECT_EQ(got.comparisons, c.comparisons);
         EXPECT_EQ(got.moves, c.moves);
         EXPECT_EQ(runs, c.runs);
-        const Outcome engine = RunEngine(c.values, c.ascending);
+        const Outcome engine = EngineOutcome(c.values, c.ascending);
         EXPECT_EQ(got.ids, engine.ids);
         EXPECT_EQ(got.comparisons, engine.comparisons);
         EXPECT_EQ(got.moves, engine.moves);
@@ -271,7 +268,7 @@ TEST(GenericSortTest, TessikSortCountsAsTheEngineOnRandomLists) {
                 uint64_t runs = 0;
                 const Outcome got = ascending ? RunTessikSort(values, std::less<>{}, &runs)
                                               : RunTessikSort(values, std::greater<>{}, &runs);
-                const Outcome engine = RunEngine(values, ascending);
+                const Outcome engine = EngineOutcome(values, ascending);
                 ASSERT_EQ(got.ids, engine.ids);
                 EXPECT_EQ(got.comparisons, engine.comparisons);
                 EXPECT_EQ(got.moves, engine.moves);
@@ -504,7 +501,7 @@ TEST(GenericSortTest, TessikSortWithMoreThan128PendingRuns) {
         EXPECT_EQ(got.ids, std::vector<int32_t>(model.ids.begin(), model.ids.end()));
         EXPECT_EQ(got.comparisons, uint64_t(model.comparisons));
         EXPECT_EQ(got.moves, uint64_t(model.moves));
-        const Outcome engine = RunEngine(values, true);
+        const Outcome engine = EngineOutcome(values, true);
         EXPECT_EQ(got.ids, engine.ids);
         EXPECT_EQ(got.comparisons, engine.comparisons);
         EXPECT_EQ(got.moves, engine.moves);

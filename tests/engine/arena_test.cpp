@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include <tessik/RandomGenerator.h>
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedListTessikSort.h>
+#include "engine/RandomGenerator.h"
+#include "engine/IntegerClassComparator.h"
+#include "engine/LinkedListTessikSort.h"
 
 #include "ValueLists.h"
 
@@ -54,13 +54,13 @@ TEST(ArenaTest, MemoryFreedBySortedListIsReusedInOrder) {
     TIntegerClassComparator cmp(true);
     TLinkedListTessikSort<TInteger> engine;  // outlives the list's cells on purpose
     engine.sort(&list, &cmp);
-    const size_t inUse = detail::gArena.bytesInUse();
+    const size_t inUse = ArenaBytesInUse();
     EXPECT_EQ(inUse, 20000 * 32u);  // a 24-byte node and a 4-byte value in 8-byte cells
-    const size_t spare = detail::gArena.spareBytes();
+    const size_t spare = ArenaSpareBytes();
     testing::FreeWithElements(list);
     // Everything the list held is spare again, ready for the next list.
-    EXPECT_EQ(detail::gArena.bytesInUse(), 0u);
-    EXPECT_EQ(detail::gArena.spareBytes(), spare + inUse);
+    EXPECT_EQ(ArenaBytesInUse(), 0u);
+    EXPECT_EQ(ArenaSpareBytes(), spare + inUse);
 
     // Regenerated after everything was freed: the nodes take the same places,
     // in the same order, as on the first generate, not the freed (sorted) order.

@@ -56,8 +56,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include <tessik/Comparator.h>
-#include <tessik/LinkedList.h>
+#include "engine/Comparator.h"
+#include "engine/LinkedList.h"
 #include <tessik/detail/run_merge.h>
 
 namespace tessik {

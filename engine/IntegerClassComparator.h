@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include <tessik/Integer.h>
-#include <tessik/Comparator.h>
+#include "engine/Integer.h"
+#include "engine/Comparator.h"
 
 namespace tessik {
 

@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include <tessik/RandomGenerator.h>
+#include "engine/RandomGenerator.h"
 
-#include "bench/Shapes.h"
+#include "workbench/Shapes.h"
 
 namespace tessik::bench {
 namespace {

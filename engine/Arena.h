@@ -226,6 +226,15 @@ inline constinit TArena gArena;
 
 }  // namespace tessik::detail
 
+namespace tessik {
+
+// What the arena of nodes and values holds: bytes in live objects, and bytes
+// it has reserved and keeps free for the next ones (the memory guards count both).
+inline size_t ArenaBytesInUse() { return detail::gArena.bytesInUse(); }
+inline size_t ArenaSpareBytes() { return detail::gArena.spareBytes(); }
+
+}  // namespace tessik
+
 // The sanitizer build defines TESSIK_PLAIN_NEW so that every node and value is
 // a separate heap block the sanitizers can watch.
 #ifndef TESSIK_PLAIN_NEW

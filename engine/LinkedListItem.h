@@ -1,8 +1,8 @@
 #pragma once
 
-#include <tessik/detail/Arena.h>
-#include <tessik/detail/DataRef.h>
-#include <tessik/Object.h>
+#include "engine/Arena.h"
+#include "engine/DataRef.h"
+#include "engine/Object.h"
 
 namespace tessik {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <tessik/LinkedList.h>
+#include "engine/LinkedList.h"
 
 namespace tessik::testing {
 

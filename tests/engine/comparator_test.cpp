@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include <tessik/RandomGenerator.h>
-#include <tessik/IntegerClassComparator.h>
+#include "engine/RandomGenerator.h"
+#include "engine/IntegerClassComparator.h"
 
 namespace tessik {
 namespace {

@@ -1,10 +1,10 @@
-#include "bench/Shapes.h"
+#include "workbench/Shapes.h"
 
 #include <algorithm>
 #include <array>
 #include <functional>
 
-#include <tessik/RandomGenerator.h>
+#include "engine/RandomGenerator.h"
 
 namespace tessik::bench {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include <tessik/detail/Arena.h>
-#include <tessik/Object.h>
+#include "engine/Arena.h"
+#include "engine/Object.h"
 
 namespace tessik {
 

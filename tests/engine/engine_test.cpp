@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedListTessikSort.h>
+#include "engine/IntegerClassComparator.h"
+#include "engine/LinkedListTessikSort.h"
 #include "ValueLists.h"
 #include "list_check.h"
 #include "sort_model.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <tessik/LinkedListItem.h>
+#include "engine/LinkedListItem.h"
 
 namespace tessik {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "bench/Contenders.h"
-#include "bench/Shapes.h"
+#include "workbench/Contenders.h"
+#include "workbench/Shapes.h"
 
 namespace tessik::bench {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <tessik/Object.h>
+#include "engine/Object.h"
 
 namespace tessik {
 

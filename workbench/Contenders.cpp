@@ -1,4 +1,4 @@
-#include "bench/Contenders.h"
+#include "workbench/Contenders.h"
 
 #include <malloc.h>
 
@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <tessik/IntegerClassComparator.h>
-#include <tessik/LinkedListTessikSort.h>
-#include <tessik/RandomGenerator.h>
+#include "engine/Engine.h"
+#include "engine/RandomGenerator.h"
 #include <tessik/tessik_sort.h>
 
 #include "memory/AvailableMemory.h"
@@ -36,16 +35,13 @@ constexpr std::array<ContenderInfo, 7> kContenders{{
 // second one for the values would cost as much again.
 class EngineSort final : public PreparedSort {
 public:
-    explicit EngineSort(bool descending) : fComparator(!descending), fDescending(descending) {}
+    explicit EngineSort(bool descending) : fDescending(descending) {}
 
     void Add(int32_t v) {
         fList.add(new TInteger(v));
         fList.Last()->setOwnsData(true);
     }
-    void Sort() override {
-        fComparator.count = 0;
-        fEngine.sort(&fList, &fComparator);
-    }
+    void Sort() override { fCounts = RunEngine(fList, !fDescending); }
     bool InOrder() const override {
         const TLinkedListItem<TInteger>* p = fList.First();
         if (!p) return true;
@@ -56,14 +52,13 @@ public:
         return true;
     }
     std::optional<OperationCounts> OwnCounts() const override {
-        return OperationCounts{static_cast<uint64_t>(fComparator.count),
-                               static_cast<uint64_t>(fEngine.movesCount), fEngine.getDataCount()};
+        return OperationCounts{static_cast<uint64_t>(fCounts.comparisons),
+                               static_cast<uint64_t>(fCounts.moves), fCounts.dataCount};
     }
 
 private:
     TLinkedList<TInteger> fList;
-    TIntegerClassComparator fComparator;
-    TLinkedListTessikSort<TInteger> fEngine;
+    EngineCounts fCounts;
     bool fDescending;
 };
 

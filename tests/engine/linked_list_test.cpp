@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <tessik/LinkedList.h>
+#include "engine/LinkedList.h"
 #include "list_check.h"
 
 namespace tessik {
