@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "workbench/Contenders.h"
-#include "workbench/Shapes.h"
+#include "shapes/Shapes.h"
 
 namespace {
 
+using namespace tessik;
 using namespace tessik::bench;
 
 constexpr uint32_t kSeed = 20240601u;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "workbench/Contenders.h"
-#include "workbench/Shapes.h"
+#include "shapes/Shapes.h"
 #include "cli/BenchReport.h"
 #include "cli/Commands.h"
 #include "cli/OutputWriter.h"
@@ -76,7 +76,7 @@ void CheckRoom(const BenchOptions& opt) {
     if (n == 0) return;
     // The shared values (none when the engine draws its own), and beside
     // them one contender's container at a time.
-    const bool shared = !(opt.engineOnly && opt.shapes == std::vector{bench::Shape::Random});
+    const bool shared = !(opt.engineOnly && opt.shapes == std::vector{Shape::Random});
     uint64_t perValue = shared ? sizeof(int32_t) : 0;
     size_t largest = bench::BytesPerValue(bench::Contender::StdList);  // the baseline
     for (bench::Contender c : opt.contenders) largest = std::max(largest, bench::BytesPerValue(c));
@@ -127,14 +127,14 @@ double TimeOnce(bench::Contender c, const std::vector<int32_t>& values, bool des
 }
 
 // All contenders on one shape, size and direction.
-void RunBlock(bench::Shape shape, int32_t n, bool descending, const BenchOptions& opt,
+void RunBlock(Shape shape, int32_t n, bool descending, const BenchOptions& opt,
               Progress& progress, std::vector<BenchResult>& results) {
-    const std::string block = std::string(bench::ShapeName(shape)) + ", " + std::to_string(n) +
+    const std::string block = std::string(ShapeName(shape)) + ", " + std::to_string(n) +
                               " values, " + (descending ? "descending" : "ascending");
     // Random values for the engine alone come straight from the generator.
-    const bool straight = opt.engineOnly && shape == bench::Shape::Random;
+    const bool straight = opt.engineOnly && shape == Shape::Random;
     const std::vector<int32_t> values =
-        straight ? std::vector<int32_t>{} : bench::MakeValues(shape, n, opt.seed, opt.range);
+        straight ? std::vector<int32_t>{} : MakeValues(shape, n, opt.seed, opt.range);
 
     std::vector<bench::Contender> timed = opt.contenders;
     const bool baseline = !opt.engineOnly;
@@ -190,7 +190,7 @@ int RunBench(const std::vector<std::string_view>& args, const Io& io) {
     std::vector<BenchResult> results;
     {
         Progress progress(io.err);
-        for (bench::Shape shape : opt.shapes)
+        for (Shape shape : opt.shapes)
             for (int32_t n : opt.Sizes())
                 for (bool descending : {false, true})
                     if (descending ? opt.descending : opt.ascending)

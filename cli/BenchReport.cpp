@@ -37,7 +37,7 @@ std::string FormatTable(const BenchOptions& options, const std::vector<BenchResu
         while (last < results.size() && SameBlock(results[first], results[last])) ++last;
         const BenchResult& head = results[first];
         if (first) s += "\n";
-        s += std::string(bench::ShapeName(head.shape)) + ", " + std::to_string(head.n) +
+        s += std::string(ShapeName(head.shape)) + ", " + std::to_string(head.n) +
              " values, " + std::string(Direction(head.descending)) + " (range " +
              std::to_string(options.range) + ", seed " + std::to_string(options.seed) +
              "; a warm-up, then " + std::to_string(options.repeat) +
@@ -99,7 +99,7 @@ std::string FormatCsv(const std::vector<BenchResult>& results) {
         "shape,n,direction,contender,median_ms,min_ms,max_ms,comparisons,moves,"
         "ratio_to_std_list\n";
     for (const BenchResult& r : results) {
-        s += std::string(bench::ShapeName(r.shape)) + "," + std::to_string(r.n) + "," +
+        s += std::string(ShapeName(r.shape)) + "," + std::to_string(r.n) + "," +
              std::string(Direction(r.descending)) + "," +
              std::string(bench::InfoOf(r.contender).name) + "," + Number(r.medianMs) + "," +
              Number(r.minMs) + "," + Number(r.maxMs) + "," + std::to_string(r.counts.comparisons) +
@@ -120,7 +120,7 @@ std::string FormatJson(const BenchOptions& options, const std::vector<BenchResul
     for (size_t i = 0; i < results.size(); ++i) {
         const BenchResult& r = results[i];
         s += i ? ",\n    {" : "\n    {";
-        s += "\"shape\": " + text(bench::ShapeName(r.shape));
+        s += "\"shape\": " + text(ShapeName(r.shape));
         s += ", \"n\": " + std::to_string(r.n);
         s += ", \"direction\": " + text(Direction(r.descending));
         s += ", \"contender\": " + text(bench::InfoOf(r.contender).name);

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "workbench/Contenders.h"
-#include "workbench/Shapes.h"
+#include "shapes/Shapes.h"
 #include "cli/Options.h"
 
 namespace tessik::cli {
 
 // One contender on one shape, size and direction.
 struct BenchResult {
-    bench::Shape shape;
+    Shape shape;
     int32_t n;
     bool descending;
     bench::Contender contender;

@@ -171,8 +171,8 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
                 r.Fail("invalid value for --direction: '" + ShownToken(d) +
                        "' (expected ascending, descending or both)");
         } else if (OptionReader::Is(a, "--shape")) {
-            opt.shapes = AllOrNamed(r, "--shape", "shape", value("--shape"), bench::AllShapes(),
-                                    bench::ShapeNamed);
+            opt.shapes = AllOrNamed(r, "--shape", "shape", value("--shape"), AllShapes(),
+                                    ShapeNamed);
         } else if (OptionReader::Is(a, "--contenders")) {
             contendersGiven = true;
             opt.contenders = AllOrNamed(r, "--contenders", "contender", value("--contenders"),

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "workbench/Contenders.h"
-#include "workbench/Shapes.h"
+#include "shapes/Shapes.h"
 
 namespace tessik::cli {
 
@@ -34,7 +34,7 @@ struct BenchOptions {
     bool ascending = true;        // the directions to run
     bool descending = false;
     bool engineOnly = false;      // the engine alone, its list filled straight from the generator
-    std::vector<bench::Shape> shapes{bench::Shape::Random};
+    std::vector<Shape> shapes{Shape::Random};
     std::vector<bench::Contender> contenders;  // empty: all
     ReportFormat format = ReportFormat::Table;
 

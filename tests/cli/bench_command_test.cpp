@@ -18,7 +18,7 @@
 
 #include "CliRun.h"
 #include "workbench/Contenders.h"
-#include "workbench/Shapes.h"
+#include "shapes/Shapes.h"
 #include "memory/AvailableMemory.h"
 
 namespace tessik::cli {
@@ -30,7 +30,7 @@ using test::RunCli;
 TEST(BenchOptionsTest, AcceptedForms) {
     const BenchOptions d = ParseBenchOptions({});
     EXPECT_EQ(d.Sizes(), std::vector<int32_t>{1000000});
-    EXPECT_EQ(d.shapes, std::vector{bench::Shape::Random});
+    EXPECT_EQ(d.shapes, std::vector{Shape::Random});
     EXPECT_TRUE(d.ascending);
     EXPECT_FALSE(d.descending);
     EXPECT_EQ(d.contenders.size(), bench::AllContenders().size());
@@ -39,16 +39,16 @@ TEST(BenchOptionsTest, AcceptedForms) {
     const BenchOptions o = ParseBenchOptions({"--shape=sorted,few-distinct", "--sizes", "10,0,5",
                                               "--direction", "both", "--contenders",
                                               "std-list,engine", "--format=json"});
-    EXPECT_EQ(o.shapes, (std::vector{bench::Shape::Sorted, bench::Shape::FewDistinct}));
+    EXPECT_EQ(o.shapes, (std::vector{Shape::Sorted, Shape::FewDistinct}));
     EXPECT_EQ(o.Sizes(), (std::vector<int32_t>{10, 0, 5}));
     EXPECT_TRUE(o.ascending && o.descending);
     EXPECT_EQ(o.contenders, (std::vector{bench::Contender::StdList, bench::Contender::Engine}));
     EXPECT_EQ(o.format, ReportFormat::Json);
 
-    EXPECT_EQ(ParseBenchOptions({"--shape", "all"}).shapes.size(), bench::AllShapes().size());
+    EXPECT_EQ(ParseBenchOptions({"--shape", "all"}).shapes.size(), AllShapes().size());
     const BenchOptions twice =
         ParseBenchOptions({"--shape=sorted,random,sorted", "--sizes=5,5", "--contenders=power,power"});
-    EXPECT_EQ(twice.shapes, (std::vector{bench::Shape::Sorted, bench::Shape::Random}));
+    EXPECT_EQ(twice.shapes, (std::vector{Shape::Sorted, Shape::Random}));
     EXPECT_EQ(twice.Sizes(), std::vector<int32_t>{5});
     EXPECT_EQ(twice.contenders, std::vector{bench::Contender::Power});
     const BenchOptions desc = ParseBenchOptions({"--direction=descending"});
@@ -96,7 +96,7 @@ using Key = std::tuple<std::string, int, std::string, std::string>;  // shape, n
 // The comparisons each contender makes, from the workbench directly.
 uint64_t ComparisonsOf(const std::string& contender, const std::string& shape, int n,
                        bool descending) {
-    const auto values = bench::MakeValues(*bench::ShapeNamed(shape), n, 20240601u, 10000000u);
+    const auto values = MakeValues(*ShapeNamed(shape), n, 20240601u, 10000000u);
     return bench::CountOperations(*bench::ContenderNamed(contender), values, descending)
         .comparisons;
 }
@@ -196,7 +196,7 @@ TEST(BenchReportTest, EveryShapeAndContenderRuns) {
                           "--repeat", "1", "--direction", "both", "--format", "csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     const size_t lines = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
-    EXPECT_EQ(lines, 1 + bench::AllShapes().size() * 3 * 2 * bench::AllContenders().size());
+    EXPECT_EQ(lines, 1 + AllShapes().size() * 3 * 2 * bench::AllContenders().size());
 }
 
 TEST(BenchGuardTest, RefusesSizesThatCannotFit) {

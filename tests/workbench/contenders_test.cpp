@@ -6,7 +6,7 @@
 #include <string>
 
 #include "workbench/Contenders.h"
-#include "workbench/Shapes.h"
+#include "shapes/Shapes.h"
 
 namespace tessik::bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "workbench/Shapes.h"
+#include "shapes/Shapes.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "engine/RandomGenerator.h"
 
-namespace tessik::bench {
+namespace tessik {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::vector<int32_t> MakeValues(Shape shape, int32_t n, uint32_t seed, uint32_t 
     return {};
 }
 
-}  // namespace tessik::bench
+}  // namespace tessik

@@ -9,9 +9,9 @@
 
 #include "engine/RandomGenerator.h"
 
-#include "workbench/Shapes.h"
+#include "shapes/Shapes.h"
 
-namespace tessik::bench {
+namespace tessik {
 namespace {
 
 constexpr uint32_t kSeed = 7;
@@ -119,4 +119,4 @@ TEST(ShapesTest, ShrinkingRunsEachBelowTheOneBefore) {
 }
 
 }  // namespace
-}  // namespace tessik::bench
+}  // namespace tessik

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessik::bench {
+namespace tessik {
 
 // The orders of input that a sort is measured on. Each one stands for a kind
 // of real data, or for a case that a natural run-merge sort handles best or
@@ -44,4 +44,4 @@ std::vector<int32_t> MakeValues(Shape shape, int32_t n, uint32_t seed, uint32_t 
 // k + (k-1) + ... + 2 >= n.
 int32_t ShrinkingRunsFirstLength(int32_t n);
 
-}  // namespace tessik::bench
+}  // namespace tessik
