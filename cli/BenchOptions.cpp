@@ -71,11 +71,11 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
         {{0, {"sizes"}, "N,...", "numbers of values (default 1000000)"},
          [](A& p, const OptionArg& a) {
              p.options.sizes = a.List<int32_t>(
-                 [&](std::string_view s) { return a.Number<int32_t>(s, 0, INT32_MAX); });
+                 [&](std::string_view s) { return a.Number<int32_t>(s, 1, INT32_MAX); });
          }},
         {{0, {"count"}, "N", "the same as --sizes N"},
          [](A& p, const OptionArg& a) {
-             p.options.count = a.Number<int32_t>(0, INT32_MAX);
+             p.options.count = a.Number<int32_t>(1, INT32_MAX);
              p.countGiven = true;
          }},
         {{0, {"direction"}, "D", "ascending (default), descending or both"},
@@ -109,7 +109,7 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
                      {"json", ReportFormat::Json}});
          }},
         {{0, {"range"}, "R", "random values are drawn from 0 .. R-1 (default 10000000)"},
-         [](A& p, const OptionArg& a) { p.options.range = a.Number<uint32_t>(0, UINT32_MAX); }},
+         [](A& p, const OptionArg& a) { p.options.range = a.Number<uint32_t>(1, UINT32_MAX); }},
         {{0, {"seed"}, "S", "generator seed (default 20240601)"},
          [](A& p, const OptionArg& a) { p.options.seed = a.Number<uint32_t>(0, UINT32_MAX); }},
         {{0, {"repeat"}, "K", "timed runs of each contender (default 5)"},

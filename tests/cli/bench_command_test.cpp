@@ -37,11 +37,11 @@ TEST(BenchOptionsTest, AcceptedForms) {
     EXPECT_EQ(d.contenders.size(), bench::AllContenders().size());
     EXPECT_EQ(d.format, ReportFormat::Table);
 
-    const BenchOptions o = ParseBenchOptions({"--shape=sorted,few-distinct", "--sizes", "10,0,5",
+    const BenchOptions o = ParseBenchOptions({"--shape=sorted,few-distinct", "--sizes", "10,1,5",
                                               "--direction", "both", "--contenders",
                                               "std-list,engine", "--format=json"});
     EXPECT_EQ(o.shapes, (std::vector{Shape::Sorted, Shape::FewDistinct}));
-    EXPECT_EQ(o.Sizes(), (std::vector<int32_t>{10, 0, 5}));
+    EXPECT_EQ(o.Sizes(), (std::vector<int32_t>{10, 1, 5}));
     EXPECT_TRUE(o.ascending && o.descending);
     EXPECT_EQ(o.contenders, (std::vector{bench::Contender::StdList, bench::Contender::Engine}));
     EXPECT_EQ(o.format, ReportFormat::Json);
@@ -193,7 +193,7 @@ TEST(BenchReportTest, CsvAndTableHoldTheSameResults) {
 }
 
 TEST(BenchReportTest, EveryShapeAndContenderRuns) {
-    const Ran r = RunCli({"bench", "--shape", "all", "--contenders", "all", "--sizes", "0,1,64",
+    const Ran r = RunCli({"bench", "--shape", "all", "--contenders", "all", "--sizes", "1,2,64",
                           "--repeat", "1", "--direction", "both", "--format", "csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     const size_t lines = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));

@@ -150,6 +150,13 @@ TEST(CliOptionsTest, MistakesExitWithStatus2AndSayWhat) {
         {{"bench", "--repeat", "0"}, "tessik bench: invalid value for --repeat: '0'"},
         {{"bench", "--range", "4294967296"}, "tessik bench: invalid value for --range"},
         {{"bench", "--seed", ""}, "tessik bench: invalid value for --seed: ''"},
+        // Sizes below 1 and an empty range of values.
+        {{"bench", "--count", "0"},
+         "tessik bench: invalid value for --count: '0' (expected 1 to 2147483647)"},
+        {{"bench", "--sizes", "10,0"},
+         "tessik bench: invalid value for --sizes: '0' (expected 1 to 2147483647)"},
+        {{"bench", "--range=0"},
+         "tessik bench: invalid value for --range: '0' (expected 1 to 4294967295)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -178,8 +185,8 @@ TEST(CliOptionsTest, BenchOptionValues) {
     EXPECT_EQ(d.repeat, 5);
     EXPECT_FALSE(d.descending);
     const BenchOptions o = ParseBenchOptions(
-        {"--count=0", "--range", "4294967295", "--seed", "0", "--repeat=2", "--descending"});
-    EXPECT_EQ(o.count, 0);
+        {"--count=1", "--range", "4294967295", "--seed", "0", "--repeat=2", "--descending"});
+    EXPECT_EQ(o.count, 1);
     EXPECT_EQ(o.range, 4294967295u);
     EXPECT_EQ(o.seed, 0u);
     EXPECT_EQ(o.repeat, 2);
