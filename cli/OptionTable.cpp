@@ -121,7 +121,9 @@ std::vector<std::string_view> ParseArgs(
                     size_t n = 1;
                     while (j + n < a.size() && (static_cast<unsigned char>(a[j + n]) & 0xC0) == 0x80)
                         ++n;
-                    unknown("-" + std::string(a.substr(j, n)), a);
+                    std::string letter = "-";
+                    letter.append(a.substr(j, n));
+                    unknown(letter, a);
                 }
                 const std::string spelled = {'-', a[j]};
                 if (decls[k]->value.empty()) {
