@@ -150,11 +150,11 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
         else if (a == "--descending") opt.ascending = false, opt.descending = true;
         else if (a == "--engine-only") opt.engineOnly = true;
         else if (OptionReader::Is(a, "--count")) {
-            opt.count = r.Number<int32_t>("--count", value("--count"), 0, INT32_MAX);
+            opt.count = r.Number<int32_t>("--count", value("--count"), 1, INT32_MAX);
             countGiven = true;
         } else if (OptionReader::Is(a, "--sizes")) {
             opt.sizes = r.List<int32_t>("--sizes", value("--sizes"), [&](std::string_view s) {
-                return r.Number<int32_t>("--sizes", s, 0, INT32_MAX);
+                return r.Number<int32_t>("--sizes", s, 1, INT32_MAX);
             });
         } else if (OptionReader::Is(a, "--range"))
             opt.range = r.Number<uint32_t>("--range", value("--range"), 0, UINT32_MAX);
@@ -162,7 +162,24 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
             opt.seed = r.Number<uint32_t>("--seed", value("--seed"), 0, UINT32_MAX);
         else if (OptionReader::Is(a, "--repeat"))
             opt.repeat = r.Number<int32_t>("--repeat", value("--repeat"), 1, 1000);
-        else if (OptionReader::Is(a, "--direction")) {
+        else if (OptionReader::Is(a, "--warmup"))
+            opt.warmup = r.Number<int32_t>("--warmup", value("--warmup"), 0, 1000);
+        else if (OptionReader::Is(a, "--layout")) {
+            const std::string_view l = value("--layout");
+            if (l == "both") opt.layouts = {bench::Layout::Ordered, bench::Layout::Scattered};
+            else if (auto layout = bench::LayoutNamed(l)) opt.layouts = {*layout};
+            else
+                r.Fail("invalid value for --layout: '" + ShownToken(l) +
+                       "' (expected ordered, scattered or both)");
+        } else if (OptionReader::Is(a, "--element")) {
+            opt.elements = AllOrNamed(r, "--element", "element", value("--element"),
+                                      bench::AllElements(), bench::ElementNamed);
+        } else if (a == "-o" || OptionReader::Is(a, "--output")) {
+            const std::string_view name = a[1] == 'o' ? "-o" : "--output";
+            const std::string_view file = r.ValueOf(name, a);
+            if (file.empty()) r.Fail("option " + std::string(name) + ": an empty file name");
+            opt.output = std::string(file);
+        } else if (OptionReader::Is(a, "--direction")) {
             const std::string_view d = value("--direction");
             if (d == "ascending") opt.ascending = true, opt.descending = false;
             else if (d == "descending") opt.ascending = false, opt.descending = true;
@@ -191,6 +208,9 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
     if (countGiven && !opt.sizes.empty()) r.Fail("--count and --sizes do not go together");
     if (opt.engineOnly && contendersGiven)
         r.Fail("--engine-only and --contenders do not go together");
+    if (opt.engineOnly && (opt.layouts.size() > 1 || opt.layouts[0] != bench::Layout::Ordered ||
+                           opt.elements != std::vector{bench::Element::Int32}))
+        r.Fail("--engine-only fills the window's list: ordered int32 values only");
     if (opt.engineOnly) opt.contenders = {bench::Contender::Engine};
     if (opt.contenders.empty())
         for (const bench::ContenderInfo& c : bench::AllContenders())
@@ -198,6 +218,7 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
     KeepFirst(opt.sizes);
     KeepFirst(opt.shapes);
     KeepFirst(opt.contenders);
+    KeepFirst(opt.elements);
     return opt;
 }
 
