@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "cli/BenchOptions.h"
 #include "workbench/Contenders.h"
 #include "workbench/Report.h"
 #include "shapes/Shapes.h"
