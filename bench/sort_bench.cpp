@@ -1,13 +1,15 @@
 // Every contender on every input shape, the same shapes and contenders as
 // `tessik bench`, so that the growth with n and the ratios to std::list::sort
 // can be read off one run:
-//   sort/<shape>/<contender>/<n>            int32, nodes in list order, n = 10^4 .. 10^6
+//   sort/<shape>/<contender>/<n>            int32, nodes in list order, n = 10^5, 10^6
 //   sort-scattered/<shape>/<contender>/<n>  int32, nodes at random addresses, n = 10^6
 //   sort-record64/..., sort-string16/...    the larger elements, in order, n = 10^5
-// Each entry times a fixed number of sorts (about two million values in all)
-// by hand: the containers are built and freed outside the timed part, and a
-// fixed count keeps every entry near a second instead of letting the library
-// grow the count while the untimed setup dominates. Pick some with
+// Each entry times a fixed number of sorts (a million values in all) by hand:
+// the containers are built and freed outside the timed part, and a fixed
+// count keeps every entry under about a second instead of letting the library
+// grow the count while the untimed setup dominates. The comparisons and moves
+// are `tessik bench`'s to report: counting them here would cost each entry
+// one more sort. Pick some with
 // --benchmark_filter, e.g. --benchmark_filter='^sort/random/'.
 
 #include <benchmark/benchmark.h>
@@ -32,7 +34,7 @@ using namespace tessik::bench;
 using Clock = std::chrono::steady_clock;
 
 // Values sorted per entry: the iterations are this over n.
-constexpr int64_t kValuesPerEntry = 2000000;
+constexpr int64_t kValuesPerEntry = 1000000;
 
 const std::vector<int32_t>& ValuesFor(Shape shape, int64_t n) {
     static std::map<std::pair<Shape, int64_t>, std::vector<int32_t>> cache;
@@ -43,8 +45,6 @@ const std::vector<int32_t>& ValuesFor(Shape shape, int64_t n) {
 
 void BM_Sort(benchmark::State& state, Shape shape, Contender contender, Setup setup) {
     const auto& values = ValuesFor(shape, state.range(0));
-    const OperationCounts counts = CountOperations(contender, values, false, setup);
-    ReleaseFreedMemory();
     for (auto _ : state) {
         auto run = Prepare(contender, values, false, setup);
         const auto t0 = Clock::now();
@@ -54,8 +54,6 @@ void BM_Sort(benchmark::State& state, Shape shape, Contender contender, Setup se
         run.reset();
         ReleaseFreedMemory();
     }
-    state.counters["comparisons"] = static_cast<double>(counts.comparisons);
-    if (counts.moves) state.counters["moves"] = static_cast<double>(*counts.moves);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -103,7 +101,7 @@ void Register(const std::string& prefix, Setup setup, std::vector<int64_t> sizes
 }
 
 const bool kRegistered = [] {
-    Register("sort", {Layout::Ordered, Element::Int32}, {10000, 100000, 1000000});
+    Register("sort", {Layout::Ordered, Element::Int32}, {100000, 1000000});
     Register("sort-scattered", {Layout::Scattered, Element::Int32}, {1000000});
     Register("sort-record64", {Layout::Ordered, Element::Record64}, {100000});
     Register("sort-string16", {Layout::Ordered, Element::String16}, {100000});
