@@ -68,7 +68,7 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
          [](A& p, const OptionArg& a) {
              p.options.shapes = AllOrNamed(a, "shape", AllShapes(), ShapeNamed);
          }},
-        {{0, {"sizes"}, "N,...", "numbers of values (default 1000000)"},
+        {{0, {"sizes"}, "N,...", "numbers of values, each at least 1 (default 1000000)"},
          [](A& p, const OptionArg& a) {
              p.options.sizes = a.List<int32_t>(
                  [&](std::string_view s) { return a.Number<int32_t>(s, 1, INT32_MAX); });
@@ -92,26 +92,57 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
              p.options.ascending = false;
              p.options.descending = true;
          }},
+        {{0, {"layout"}, "L",
+          "ordered (default: the nodes allocated in list order), scattered (the same values, "
+          "the nodes' addresses in random order, as after a first sort) or both"},
+         [](A& p, const OptionArg& a) {
+             using bench::Layout;
+             p.options.layouts = OneOf<std::vector<Layout>>(
+                 a, {{"ordered", {Layout::Ordered}},
+                     {"scattered", {Layout::Scattered}},
+                     {"both", {Layout::Ordered, Layout::Scattered}}});
+         }},
+        {{0, {"element"}, "E,...",
+          "int32 (default), record64 (a 64-byte record keyed by an int64 member), string16 (a "
+          "16-letter std::string), or all; the engine sorts int32 only"},
+         [](A& p, const OptionArg& a) {
+             p.options.elements =
+                 AllOrNamed(a, "element", bench::AllElements(), bench::ElementNamed);
+         }},
         {{0, {"contenders"}, "NAME,...",
           "engine (the program's engine), tessik, tessik-stable, power (the library's sorts on "
-          "a std::list<int32_t>), std-list (std::list::sort), std-sort, std-stable-sort (on a "
-          "std::vector<int32_t>), or all (default)"},
+          "a std::list), std-list (std::list::sort), std-sort, std-stable-sort (on a "
+          "std::vector), vector-relink, vector-relink-stable (the list's iterators copied to a "
+          "vector, std::sort or std::stable_sort, the list relinked), vector-key-relink, "
+          "vector-key-relink-stable (the same on (key, iterator) pairs), or all (default)"},
          [](A& p, const OptionArg& a) {
              p.contendersGiven = true;
              p.options.contenders =
                  AllOrNamed(a, "contender", bench::AllContenders(), bench::ContenderNamed);
          }},
         {{0, {"format"}, "F", "table (default), csv or json",
-          "CSV has a header line; JSON holds the version, the seed and one record a run."},
+          "Times are shown in the unit that suits each (ns, µs, ms, s), and each block of the "
+          "table ends with its fastest contender against std::list::sort. CSV has a header "
+          "line; JSON holds the version, the seed, the machine (processor, cores, caches, "
+          "load), the compiler, the build type, the date and one record a run."},
          [](A& p, const OptionArg& a) {
              p.options.format = OneOf<ReportFormat>(
                  a, {{"table", ReportFormat::Table}, {"csv", ReportFormat::Csv},
                      {"json", ReportFormat::Json}});
          }},
+        {{'o', {"output"}, "FILE", "write the report to FILE instead of standard output"},
+         [](A& p, const OptionArg& a) {
+             if (a.Value().empty()) a.Fail("option " + std::string(a.Spelled()) + ": an empty file name");
+             p.options.output = std::string(a.Value());
+         }},
         {{0, {"range"}, "R", "random values are drawn from 0 .. R-1 (default 10000000)"},
          [](A& p, const OptionArg& a) { p.options.range = a.Number<uint32_t>(1, UINT32_MAX); }},
         {{0, {"seed"}, "S", "generator seed (default 20240601)"},
          [](A& p, const OptionArg& a) { p.options.seed = a.Number<uint32_t>(0, UINT32_MAX); }},
+        {{0, {"warmup"}, "W",
+          "untimed runs of each contender before the timed ones (default 0: the run that "
+          "counts comes first and warms up)"},
+         [](A& p, const OptionArg& a) { p.options.warmup = a.Number<int32_t>(0, 1000); }},
         {{0, {"repeat"}, "K", "timed runs of each contender (default 5)"},
          [](A& p, const OptionArg& a) { p.options.repeat = a.Number<int32_t>(1, 1000); }},
         {{0, {"engine-only"}, {},
@@ -133,6 +164,9 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
         whole.Fail("--count and --sizes do not go together");
     if (opt.engineOnly && parsed.contendersGiven)
         whole.Fail("--engine-only and --contenders do not go together");
+    if (opt.engineOnly && (opt.layouts != std::vector{bench::Layout::Ordered} ||
+                           opt.elements != std::vector{bench::Element::Int32}))
+        whole.Fail("--engine-only fills the window's list: ordered int32 values only");
     if (opt.engineOnly) opt.contenders = {bench::Contender::Engine};
     if (opt.contenders.empty())
         for (const bench::ContenderInfo& c : bench::AllContenders())
@@ -140,6 +174,7 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
     KeepFirst(opt.sizes);
     KeepFirst(opt.shapes);
     KeepFirst(opt.contenders);
+    KeepFirst(opt.elements);
     return opt;
 }
 

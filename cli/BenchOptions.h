@@ -1,17 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/OptionTable.h"
 #include "shapes/Shapes.h"
 #include "workbench/Contenders.h"
+#include "workbench/Runner.h"
 
 namespace tessik::cli {
 
 // The generator's seed when --seed is not given, so that runs are repeatable.
-inline constexpr uint32_t kDefaultSeed = 20240601u;
+inline constexpr uint32_t kDefaultSeed = bench::kDefaultSeed;
 
 enum class ReportFormat { Table, Csv, Json };
 
@@ -19,15 +22,19 @@ struct BenchOptions {
     bool help = false;
     int32_t count = 1000000;      // the one size when --sizes is not given
     std::vector<int32_t> sizes;   // --sizes; empty: {count}
-    uint32_t range = 10000000;
+    uint32_t range = bench::kDefaultRange;
     uint32_t seed = kDefaultSeed;
     int32_t repeat = 5;
+    int32_t warmup = 0;           // untimed runs after the counting one
     bool ascending = true;        // the directions to run
     bool descending = false;
     bool engineOnly = false;      // the engine alone, its list filled straight from the generator
     std::vector<Shape> shapes{Shape::Random};
+    std::vector<bench::Layout> layouts{bench::Layout::Ordered};
+    std::vector<bench::Element> elements{bench::Element::Int32};
     std::vector<bench::Contender> contenders;  // empty: all
     ReportFormat format = ReportFormat::Table;
+    std::optional<std::string> output;  // -o: the report goes there
 
     std::vector<int32_t> Sizes() const { return sizes.empty() ? std::vector{count} : sizes; }
 };

@@ -32,6 +32,7 @@ files() { dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print
 expected_app=$(sort <<END
 /usr/bin/tessik
 /usr/bin/tessik-sort
+/usr/share/tessik-sort/tessik-bench-chart
 /usr/share/applications/$app_id.desktop
 /usr/share/doc/tessik-sort/CHANGELOG.md
 /usr/share/doc/tessik-sort/changelog.gz
