@@ -166,15 +166,19 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     lblDataCount = label("lblDataCount", QStringLiteral("Data count"), 13, 313, 53);
     edtDataCount = edit("edtDataCount", 10, blank, 71, 310);
     // In the panel's free space under the results, clear of every control.
-    btnWatch = button("btnWatch", QStringLiteral("Watch…"), 47, 345);
-    btnWatch->setToolTip(QStringLiteral("Watch a sort step by step: runs, run stack, block moves, merge tree"));
+    btnWatch = button("btnWatch", QStringLiteral("&Watch…"), 47, 345);
+    btnWatch->setToolTip(
+        QStringLiteral("Watch a sort step by step: runs, run stack, block moves, merge tree (Alt+W)"));
+    // Tab keeps walking the window's own controls in their order, as it always
+    // did: the button is reached by its key, Alt+W, and by the mouse.
+    btnWatch->setFocusPolicy(Qt::ClickFocus);
 
     // The tab order is the order in which the controls were placed, not
     // their order on screen.
     QWidget* const tabOrder[] = {ListBox1,         ListBox2,         btnSort,
                                  btnGenerate,      edtGenerateCount, edtComparesCount,
                                  edtGenerateRange, edtMovesCount,    chbAscending,
-                                 edtDuration,      edtDataCount,     btnWatch};
+                                 edtDuration,      edtDataCount};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     ListBox1->setFocus();
 

@@ -70,7 +70,8 @@ public:
     TZelExtEdit* edtDuration;
     QLabel* lblDataCount;
     TZelExtEdit* edtDataCount;
-    // Opens the watch window; added below Data count, last in the tab order.
+    // Opens the watch window; added below Data count, outside the Tab cycle
+    // (Alt+W).
     QPushButton* btnWatch;
 
     // The splitter that holds ListBox1 | Panel1 | ListBox2; its handles are
