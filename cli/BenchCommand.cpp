@@ -11,6 +11,7 @@
 
 #include "workbench/Contenders.h"
 #include "shapes/Shapes.h"
+#include "cli/BenchOptions.h"
 #include "cli/BenchReport.h"
 #include "cli/Commands.h"
 #include "cli/OutputWriter.h"
@@ -20,43 +21,20 @@ namespace tessik::cli {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: tessik bench [--shape SHAPE[,SHAPE...]] [--sizes N[,N...]]\n"
-    "                    [--direction ascending|descending|both]\n"
-    "                    [--contenders NAME[,NAME...]] [--format table|csv|json]\n"
-    "                    [--range R] [--seed S] [--repeat K]\n"
-    "\n"
-    "Sorts the same values with each contender, for each shape, size and\n"
-    "direction: first one untimed run that counts the comparisons (and the moves,\n"
-    "where the contender counts them), then a warm-up run, then K timed runs,\n"
-    "one of each contender in turn. Reports the median, minimum and maximum\n"
-    "milliseconds and the ratio of the median to std::list::sort's.\n"
-    "\n"
-    "  --shape SHAPE,...   random (default: the program's generator on 0 .. R-1),\n"
-    "                      random32 (the whole 32-bit range), sorted, reversed,\n"
-    "                      few-distinct (four values), organ-pipe (up, then down),\n"
-    "                      sawtooth (ascending runs of 1000), nearly-sorted (sorted,\n"
-    "                      then 1 % swapped), shrinking-runs (ascending runs of\n"
-    "                      k, k-1, ..., 2, each below the one before), or all\n"
-    "  --sizes N,...       numbers of values (default 1000000)\n"
-    "  --count N           the same as --sizes N\n"
-    "  --direction D       ascending (default), descending or both\n"
-    "  --descending        the same as --direction descending\n"
-    "  --contenders NAME,...\n"
-    "                      engine (the program's engine), tessik, tessik-stable,\n"
-    "                      power (the library's sorts on a std::list<int32_t>),\n"
-    "                      std-list (std::list::sort), std-sort, std-stable-sort\n"
-    "                      (on a std::vector<int32_t>), or all (default)\n"
-    "  --format F          table (default), csv or json\n"
-    "  --range R           random values are drawn from 0 .. R-1 (default 10000000)\n"
-    "  --seed S            generator seed (default 20240601)\n"
-    "  --repeat K          timed runs of each contender (default 5)\n"
-    "  --engine-only       the engine alone, its list filled straight from the\n"
-    "                      generator (for measuring its memory); no ratios\n"
-    "  -h, --help          show this text\n"
-    "\n"
-    "Progress goes to standard error when it is a terminal. Turn a JSON report\n"
-    "into a chart with bench/bench_chart.py.\n";
+std::string Usage() {
+    return std::string("Usage: tessik bench [OPTION]...\n"
+           "\n"
+           "Sorts the same values with each contender, for each shape, size and\n"
+           "direction: first one untimed run that counts the comparisons (and the moves,\n"
+           "where the contender counts them), then a warm-up run, then K timed runs,\n"
+           "one of each contender in turn. Reports the median, minimum and maximum\n"
+           "milliseconds and the ratio of the median to std::list::sort's.\n"
+           "\n") +
+           OptionsHelp(BenchOptionDecls(), 22) +
+           "\n"
+           "Progress goes to standard error when it is a terminal. Turn a JSON report\n"
+           "into a chart with bench/bench_chart.py.\n";
+}
 
 constexpr std::string_view kCommand = "tessik bench";
 
@@ -182,9 +160,11 @@ void RunBlock(Shape shape, int32_t n, bool descending, const BenchOptions& opt,
 
 }  // namespace
 
+std::vector<const OptionDecl*> BenchOptionDecls() { return DeclsOf(BenchOptionTable()); }
+
 int RunBench(const std::vector<std::string_view>& args, const Io& io) {
     const BenchOptions opt = ParseBenchOptions(args);
-    if (opt.help) return WriteText(io.out, kUsage, io, kCommand);
+    if (opt.help) return WriteText(io.out, Usage(), io, kCommand);
     CheckRoom(opt);
 
     std::vector<BenchResult> results;

@@ -6,7 +6,7 @@
 
 #include "workbench/Contenders.h"
 #include "shapes/Shapes.h"
-#include "cli/Options.h"
+#include "cli/BenchOptions.h"
 
 namespace tessik::cli {
 

@@ -10,31 +10,26 @@
 #include "cli/Commands.h"
 #include "cli/InputReader.h"
 #include "cli/OutputWriter.h"
+#include "cli/SortOptions.h"
 #include "cli/Text.h"
 
 namespace tessik::cli {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: tessik sort [-r] [--stats] [-o FILE] [FILE...]\n"
-    "\n"
-    "Reads 32-bit signed integers separated by white space from the FILEs, one\n"
-    "after another (standard input when there is none, or for '-'), sorts them\n"
-    "with the Tessik sort and writes them one per line to standard output.\n"
-    "\n"
-    "  -r, --reverse, --descending\n"
-    "                  greatest first (default: smallest first)\n"
-    "  -o, --output FILE\n"
-    "                  write to FILE instead, once the whole input is read and\n"
-    "                  sorted (so FILE may be one of the inputs)\n"
-    "  --stats         write comparisons, moves, data count and the sort time in\n"
-    "                  milliseconds to standard error\n"
-    "  -h, --help      show this text\n"
-    "\n"
-    "Bad input (a token that is not a 32-bit integer, an unreadable file) is\n"
-    "reported on one line with the file, line and token; exit status 2. A failed\n"
-    "write exits with status 1.\n";
+std::string Usage() {
+    return std::string("Usage: tessik sort [OPTION]... [FILE]...\n"
+           "\n"
+           "Reads 32-bit signed integers separated by white space from the FILEs, one\n"
+           "after another (standard input when there is none, or for '-'), sorts them\n"
+           "with the Tessik sort and writes them one per line to standard output.\n"
+           "\n") +
+           OptionsHelp(SortOptionDecls(), 18) +
+           "\n"
+           "Bad input (a token that is not a 32-bit integer, an unreadable file) is\n"
+           "reported on one line with the file, line and token; exit status 2. A failed\n"
+           "write exits with status 1.\n";
+}
 
 constexpr std::string_view kCommand = "tessik sort";
 
@@ -86,9 +81,11 @@ int WriteStats(const SortResult& r, const Io& io) {
 
 }  // namespace
 
+std::vector<const OptionDecl*> SortOptionDecls() { return DeclsOf(SortOptionTable()); }
+
 int RunSort(const std::vector<std::string_view>& args, const Io& io) {
     const SortOptions opt = ParseSortOptions(args);
-    if (opt.help) return WriteText(io.out, kUsage, io, kCommand);
+    if (opt.help) return WriteText(io.out, Usage(), io, kCommand);
 
     IntegerList owned;
     InputReader reader([&](int32_t v) { owned.Add(v); });

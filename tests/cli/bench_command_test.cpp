@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "cli/BenchOptions.h"
 #include "workbench/Contenders.h"
 #include "shapes/Shapes.h"
 #include "memory/AvailableMemory.h"

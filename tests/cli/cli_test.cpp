@@ -14,6 +14,7 @@
 
 #include "CliRun.h"
 #include "ValueLists.h"
+#include "cli/BenchOptions.h"
 #include "cli/Cli.h"
 
 namespace tessik::cli {

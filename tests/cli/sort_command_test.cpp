@@ -76,7 +76,7 @@ TEST(SortOptionsTest, RefusedFormsExit2WithOneLine) {
         {{"sort", "--output="}, "tessik sort: option --output: an empty file name"},
         {{"sort", "-o", "a", "-o", "b"}, "tessik sort: more than one output file"},
         {{"sort", "-x"}, "tessik sort: unknown option '-x' (see 'tessik sort --help')"},
-        {{"sort", "-rs"}, "tessik sort: unknown option '-rs' (see 'tessik sort --help')"},
+        {{"sort", "-rq"}, "tessik sort: unknown option '-q' in '-rq' (see 'tessik sort --help')"},
         {{"sort", "--reverse=yes"},
          "tessik sort: unknown option '--reverse=yes' (see 'tessik sort --help')"},
         {{"sort", "--stat"}, "tessik sort: unknown option '--stat' (see 'tessik sort --help')"},

@@ -1,26 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "workbench/Contenders.h"
+#include "cli/OptionTable.h"
 #include "shapes/Shapes.h"
+#include "workbench/Contenders.h"
 
 namespace tessik::cli {
 
 // The generator's seed when --seed is not given, so that runs are repeatable.
 inline constexpr uint32_t kDefaultSeed = 20240601u;
-
-struct SortOptions {
-    bool help = false;
-    bool descending = false;
-    bool stats = false;
-    std::vector<std::string> files;     // read one after another; none or "-": standard input
-    std::optional<std::string> output;  // -o: written once the whole input is sorted
-};
 
 enum class ReportFormat { Table, Csv, Json };
 
@@ -41,8 +32,18 @@ struct BenchOptions {
     std::vector<int32_t> Sizes() const { return sizes.empty() ? std::vector{count} : sizes; }
 };
 
-// Both raise a CliError naming the mistake.
-SortOptions ParseSortOptions(const std::vector<std::string_view>& args);
+// The options while they are read: what was given, for the checks of
+// options that do not go together.
+struct BenchArgs {
+    BenchOptions options;
+    bool countGiven = false;
+    bool contendersGiven = false;
+};
+
+// The options of tessik bench, in the order --help lists them.
+const std::vector<Option<BenchArgs>>& BenchOptionTable();
+
+// Raises a CliError naming the mistake.
 BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args);
 
 }  // namespace tessik::cli
