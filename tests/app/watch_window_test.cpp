@@ -35,8 +35,11 @@ TEST(WatchButton, SitsUnderDataCountOutsideTheTabCycleAndOpensTheWindow) {
     EXPECT_EQ(form.btnWatch->focusPolicy(), Qt::ClickFocus);
 
     EXPECT_EQ(form.Watch(), nullptr);
-    QTest::keyClick(&form, Qt::Key_W, Qt::AltModifier);
-    ASSERT_NE(form.Watch(), nullptr);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
+    // The key clicks the button as the mouse would, after its short press.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Watch() != nullptr; }));
     EXPECT_TRUE(form.Watch()->isVisible());
     EXPECT_EQ(form.Watch()->spnCount->value(), 64);
     EXPECT_EQ(form.Watch()->PictureA->Replay()->Size(), 64u);
@@ -83,13 +86,20 @@ TEST_F(WatchWindowTest, KeysAndStepsMoveBothSortsTogether) {
     EXPECT_EQ(window.Position(), firstMerge);
     EXPECT_EQ(window.PictureB->Replay()->Position(), firstMerge);
 
+    // By comparison: two steps forward and one back land after the first.
     window.cmbStep->setCurrentIndex(static_cast<int>(TWatchWindow::StepUnit::Comparison));
     press(Qt::Key_Right);
-    ASSERT_GT(a.Position(), 0u);
-    EXPECT_TRUE(a.GetTrace().events[a.Position() - 1].kind == TraceEventKind::Compare ||
-                window.PictureB->Replay()->GetTrace().events[window.Position() - 1].kind == TraceEventKind::Compare);
+    const std::size_t afterOne = window.Position();
+    ASSERT_GT(afterOne, firstMerge);
+    const auto compared = [&](TWatchPicture* pic) {
+        const auto& events = pic->Replay()->GetTrace().events;
+        return afterOne <= events.size() && events[afterOne - 1].kind == TraceEventKind::Compare;
+    };
+    EXPECT_TRUE(compared(window.PictureA) || compared(window.PictureB));
+    press(Qt::Key_Right);
+    EXPECT_GT(window.Position(), afterOne);
     press(Qt::Key_Left);
-    EXPECT_EQ(window.Position(), firstMerge - 1 + (a.GetTrace().events[firstMerge - 1].kind == TraceEventKind::Compare));
+    EXPECT_EQ(window.Position(), afterOne);
 
     press(Qt::Key_End);
     EXPECT_EQ(window.Position(), window.Length());
