@@ -19,7 +19,7 @@ constexpr std::array<QRgb, 7> kOkabeIto{0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442,
                                         0x0072B2, 0xD55E00, 0xCC79A7};
 constexpr double kGap = 8;        // between sections
 constexpr double kLabel = 15;     // a section's caption line
-constexpr int kStackShown = 14;   // stack levels drawn; the rest summed up below them
+constexpr int kStackShown = 16;   // stack levels drawn at most; the rest counted left of them
 
 QString Number(std::uint64_t v) { return QLocale().toString(static_cast<qulonglong>(v)); }
 
@@ -307,9 +307,10 @@ void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListM
 
 std::vector<QRectF> TWatchPicture::StackBoxes(const QRectF& r) const {
     const auto stack = fReplay->Stack();
-    const std::size_t shown = std::min<std::size_t>(stack.size(), kStackShown);
     const double gap = fReplay->GetTrace().sort == TraceSort::Power ? 22 : 8;
-    const double width = std::min(96.0, (r.width() - 20 - gap * kStackShown) / kStackShown);
+    const double width = 64;
+    const auto fit = static_cast<std::size_t>(std::max(1.0, (r.width() - 20 + gap) / (width + gap)));
+    const std::size_t shown = std::min({stack.size(), fit, static_cast<std::size_t>(kStackShown)});
     std::vector<QRectF> boxes;
     // The top levels, when there are more than fit: the top is what moves.
     const double left = r.left() + (stack.size() > shown ? 20 : 0);
@@ -373,13 +374,14 @@ void TWatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
             rule = tr("Rule: below ≤ top: merge (the stack's lengths fall from the bottom up)");
         }
     } else {
-        rule = tr("Rule: the numbers between runs are boundary powers; a new boundary first merges "
-                  "the runs below it whose power is greater");
+        rule = tr("Rule: between the runs, their boundary powers; a new boundary of power p first "
+                  "merges the runs below it across boundaries of power > p");
         if (merging) rule += tr(" (merging levels %1 and %2)").arg(*merging).arg(*merging + 1);
     }
     p.setFont(font());
     p.setPen(pal.color(QPalette::WindowText));
-    p.drawText(QRectF(r.left(), r.top() + 40, r.width(), r.height() - 40), Qt::AlignLeft | Qt::AlignTop, rule);
+    p.drawText(QRectF(r.left(), r.top() + 40, r.width(), r.height() - 40),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rule);
 }
 
 void TWatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
