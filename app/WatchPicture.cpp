@@ -269,6 +269,7 @@ void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListM
     const double base = nodes.top() - 2;
     const double room = base - area.top();
     QPainterPath near, far;
+    std::vector<QLineF> farLines;
     for (std::int32_t e = replay.First(); e != kEndOfList;) {
         const std::int32_t next = replay.Next(e);
         if (next == kEndOfList) break;
@@ -278,15 +279,28 @@ void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListM
         } else {
             const double x0 = cx(e), x1 = cx(next);
             const double h = std::min(room, std::abs(x1 - x0) * 0.5 + 3);
-            far.moveTo(x0, base);
-            far.cubicTo(x0, base - h * 1.33, x1, base - h * 1.33, x1, base);
+            if (n <= 200) {
+                far.moveTo(x0, base);
+                far.cubicTo(x0, base - h * 1.33, x1, base - h * 1.33, x1, base);
+            } else {
+                // At this density a bent line reads as an arc, and hairlines
+                // drawn as lines cost a fraction of a stroked path.
+                const QPointF a(x0, base), b(x0 + (x1 - x0) * 0.2, base - h * 0.9),
+                    c(x0 + (x1 - x0) * 0.8, base - h * 0.9), d(x1, base);
+                farLines.insert(farLines.end(), {QLineF(a, b), QLineF(b, c), QLineF(c, d)});
+            }
         }
         e = next;
     }
     p.setPen(QPen(Faint(pal, 0.35), 1.0));
     p.drawPath(near);
-    p.setPen(QPen(Faint(pal, 0.55), std::clamp(w * 0.3, 0.5, 1.0)));
+    // Hundreds of crossing arcs: antialiasing them costs several times the
+    // rest of the frame and shows little at that density.
+    p.setRenderHint(QPainter::Antialiasing, n <= 200);
+    p.setPen(QPen(Faint(pal, 0.55), n <= 200 ? 1.0 : 0.0));
     p.drawPath(far);
+    p.drawLines(farLines.data(), static_cast<int>(farLines.size()));
+    p.setRenderHint(QPainter::Antialiasing, true);
 
     // The links the move changes, as in the list lane.
     const auto links = [&](const std::vector<ListLink>& ls, Qt::PenStyle style) {
