@@ -7,6 +7,8 @@
 #include "numeric_edit/NumericEditGroup.h"
 #include "app/Randomize.h"
 
+#include <string_view>
+
 namespace tessik {
 
 int RunProgram(int argc, char** argv, const std::function<void(TForm2&)>& onShown) {
@@ -22,6 +24,8 @@ int RunProgram(int argc, char** argv, const std::function<void(TForm2&)>& onShow
 
         TForm2 form;
         form.show();
+        for (int i = 1; i < argc; ++i)
+            if (std::string_view(argv[i]) == "--watch") form.btnWatchClick(nullptr);
         if (onShown) onShown(form);
         exitCode = app.exec();
 
