@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Sets everything up on a Debian machine, builds, and starts the program.
+# Sets everything up on a Debian machine, builds the window, and starts it.
+# Shares build/release with test.sh: it keeps the tree's test setting and
+# builds only the window, so either script may run first.
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 ensure_packages
-build_tree build/release -DCMAKE_BUILD_TYPE=Release -DTESSIK_BUILD_TESTS=OFF
+configure_tree build/release -DCMAKE_BUILD_TYPE=Release -DTESSIK_CORE_ONLY=OFF -DTESSIK_SANITIZE=OFF
+build_tree build/release tessik-sort
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: run this from a desktop session (or under xvfb-run)." >&2
   exit 1

@@ -18,8 +18,8 @@
 
 #include "app/MainForm.h"
 #include "app/Randomize.h"
-#include "tests/common/Offscreen.h"
-#include "tests/common/ValueLists.h"
+#include "shapes/Shapes.h"
+#include "workbench/Contenders.h"
 
 namespace tessik {
 // Reaches the window's private listing so that it can be timed alone.
@@ -44,7 +44,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 }
 
 std::vector<int32_t> Draw(uint32_t seed, int n) {
-    return tessik::testing::DrawValues(seed, n, kRange);
+    return MakeValues(Shape::Random, n, seed, kRange);
 }
 
 void SetUpWindow(int32_t count) {
@@ -149,9 +149,13 @@ void BM_SortClick_vs_Engine(benchmark::State& state) {
         gForm->btnGenerate->click();
         gForm->edtGenerateCount->setValue(kMillion);
 
-        const tessik::testing::SortRun base = tessik::testing::SortWithEngine(values, true);
-        benchmark::DoNotOptimize(base.moves);
-        pair.Add(Seconds(t0, t1), base.seconds);
+        // The engine alone on the same values, as the workbench runs it.
+        auto base = bench::Prepare(bench::Contender::Engine, values, false);
+        const auto b0 = Clock::now();
+        base->Sort();
+        const auto b1 = Clock::now();
+        base.reset();
+        pair.Add(Seconds(t0, t1), Seconds(b0, b1));
         state.SetIterationTime(Seconds(t0, t1));
     }
     pair.Report(state);
@@ -167,7 +171,8 @@ BENCHMARK(BM_SortClick_vs_Engine)->UseManualTime()->Iterations(7)->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
-    tessik::testing::UseOffscreenUnlessSet();
+    // No display needed unless QT_QPA_PLATFORM names a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

@@ -1,113 +1,190 @@
 #!/usr/bin/python3
 """Turns a `tessik bench --format json` report into an SVG chart.
 
-For each shape, two panels against n: the median time per element, and the
-comparisons per n log2 n; one line per contender (dashed: descending).
+One row of panels for each shape (and layout and element, where the report
+holds more than one), against the number of values n:
+  - the median time over std::list::sort's in the same run: lower is better,
+    below the line at 1 faster than std::list::sort;
+  - the median time per element;
+  - the comparisons per n log2 n.
+One line per contender and direction, each contender with its own colour,
+marker and line style (descending: hollow markers); a legend beside each row.
 
-    tessik bench --shape all --sizes 1000,10000,100000,1000000 --format json > bench.json
-    /usr/bin/python3 bench/bench_chart.py bench.json chart.svg
+    tessik bench --shape all --sizes 1000,10000,100000,1000000 --format json -o bench.json
+    tessik-bench-chart bench.json chart.svg
 
-Reads standard input when the report is '-'. Needs Debian's python3-matplotlib.
+Reads standard input when the report is '-'. Needs matplotlib (the Debian
+package python3-matplotlib).
 """
 
+import argparse
 import json
 import math
 import sys
 
-import matplotlib
+NAME = "tessik-bench-chart"
 
-matplotlib.use("Agg")  # no display needed
-import matplotlib.pyplot as plt  # noqa: E402
-
-# Text stays text in the SVG (searchable, small); no date or random ids in
-# it, so the same report gives the same file.
-matplotlib.rcParams["svg.fonttype"] = "none"
-matplotlib.rcParams["svg.hashsalt"] = "tessik"
-
-# One colour per contender, the same in every panel.
-COLOURS = {
-    "engine": "#d62728",
-    "tessik": "#ff7f0e",
-    "tessik-stable": "#bcbd22",
-    "power": "#9467bd",
-    "std-list": "#1f77b4",
-    "std-sort": "#2ca02c",
-    "std-stable-sort": "#17becf",
+# Colour, marker and line style per contender, the same in every panel; the
+# sorts that share the Tessik rule draw over one another, so they differ in
+# marker and dash as well as colour.
+STYLES = {
+    "engine": ("#d62728", "o", "-"),
+    "tessik": ("#ff7f0e", "s", "--"),
+    "tessik-stable": ("#bcbd22", "^", ":"),
+    "power": ("#9467bd", "D", "-"),
+    "std-list": ("#1f77b4", "x", "-"),
+    "std-sort": ("#2ca02c", "v", "-."),
+    "std-stable-sort": ("#17becf", "<", ":"),
+    "vector-relink": ("#8c564b", "P", "-"),
+    "vector-relink-stable": ("#e377c2", "*", "--"),
+    "vector-key-relink": ("#7f7f7f", "h", "-."),
+    "vector-key-relink-stable": ("#000000", "+", ":"),
 }
+FALLBACK_MARKERS = "o s ^ D v < > p h".split()
+
+
+def style_of(contender, index):
+    if contender in STYLES:
+        return STYLES[contender]
+    return (None, FALLBACK_MARKERS[index % len(FALLBACK_MARKERS)], "-")
 
 
 def ordered(names, known):
     return [n for n in known if n in names] + sorted(n for n in names if n not in known)
 
 
+def read_report(source):
+    with (sys.stdin if source == "-" else open(source, encoding="utf-8")) as f:
+        report = json.load(f)
+    # Sizes below 2 say nothing per n log2 n.
+    results = [r for r in report["results"] if r["n"] >= 2]
+    for r in results:
+        r["shape"], r["contender"], r["direction"]
+        float(r["median_ms"]), int(r["comparisons"])
+        r.setdefault("layout", "ordered")
+        r.setdefault("element", "int32")
+    return report, results
+
+
+def plain_log_axis(ax, ticker):
+    """A log axis that reads in plain numbers, with labels between the decades
+    so that a narrow range still has several."""
+    ax.set_yscale("log")
+    ax.yaxis.set_major_formatter(ticker.FuncFormatter(lambda v, _: f"{v:g}"))
+    ax.yaxis.set_minor_locator(ticker.LogLocator(subs=(2.0, 5.0)))
+    ax.yaxis.set_minor_formatter(ticker.FuncFormatter(lambda v, _: f"{v:g}"))
+    ax.tick_params(axis="y", which="minor", labelsize=7)
+
+
 def main(argv):
-    if len(argv) != 3:
-        sys.stderr.write("usage: bench_chart.py REPORT.json|- CHART.svg\n")
-        return 2
-    source, target = argv[1], argv[2]
+    parser = argparse.ArgumentParser(
+        prog=NAME,
+        description="Turns a `tessik bench --format json` report into an SVG chart: "
+        "per shape, the median time over std::list::sort's (lower is better), the time "
+        "per element and the comparisons per n log2 n, against n.",
+    )
+    parser.add_argument("report", metavar="REPORT.json", help="the report, or - for standard input")
+    parser.add_argument("chart", metavar="CHART.svg", help="the SVG file to write")
+    args = parser.parse_args(argv[1:])
+
     try:
-        with (sys.stdin if source == "-" else open(source, encoding="utf-8")) as f:
-            report = json.load(f)
-        # Sizes below 2 say nothing per n log2 n.
-        results = [r for r in report["results"] if r["n"] >= 2]
-        for r in results:
-            r["shape"], r["contender"], r["direction"]
-            float(r["median_ms"]), int(r["comparisons"])
+        import matplotlib
+    except ImportError:
+        sys.stderr.write(f"{NAME}: needs matplotlib: install the Debian package "
+                         "python3-matplotlib (apt install python3-matplotlib)\n")
+        return 1
+    matplotlib.use("Agg")  # no display needed
+    import matplotlib.pyplot as plt
+    from matplotlib import ticker
+
+    # Text stays text in the SVG (searchable, small); no date or random ids in
+    # it, so the same report gives the same file.
+    matplotlib.rcParams["svg.fonttype"] = "none"
+    matplotlib.rcParams["svg.hashsalt"] = "tessik"
+
+    try:
+        report, results = read_report(args.report)
     except (OSError, ValueError, KeyError, TypeError) as e:
-        sys.stderr.write(f"bench_chart.py: cannot read the report '{source}': {e!r}\n")
+        sys.stderr.write(f"{NAME}: cannot read the report '{args.report}': {e!r}\n")
         return 1
     if not results:
-        sys.stderr.write("bench_chart.py: the report holds no results with n >= 2\n")
+        sys.stderr.write(f"{NAME}: the report holds no results with n >= 2\n")
         return 1
 
-    shapes = list(dict.fromkeys(r["shape"] for r in results))
-    contenders = ordered({r["contender"] for r in results}, list(COLOURS))
-    fig, axes = plt.subplots(len(shapes), 2, figsize=(11, 3.2 * len(shapes)), squeeze=False)
-    for row, shape in enumerate(shapes):
-        time_ax, cmp_ax = axes[row]
-        for contender in contenders:
-            for direction, style in (("ascending", "-"), ("descending", "--")):
+    layouts = list(dict.fromkeys(r["layout"] for r in results))
+    elements = list(dict.fromkeys(r["element"] for r in results))
+    groups = list(dict.fromkeys((r["shape"], r["layout"], r["element"]) for r in results))
+    contenders = ordered({r["contender"] for r in results}, list(STYLES))
+    ratios = any(r.get("ratio_to_std_list") is not None for r in results)
+    columns = 3 if ratios else 2
+
+    def title(group):
+        shape, layout, element = group
+        extra = [v for v, many in ((layout, len(layouts) > 1), (element, len(elements) > 1)) if many]
+        return shape + (f" ({', '.join(extra)})" if extra else "")
+
+    fig, axes = plt.subplots(len(groups), columns, figsize=(5.2 * columns + 2.6, 3.4 * len(groups)),
+                             squeeze=False,
+                             gridspec_kw={"width_ratios": [1.4] + [1] * (columns - 1)})
+    for row, group in enumerate(groups):
+        panels = list(axes[row])
+        ratio_ax = panels.pop(0) if ratios else None
+        time_ax, cmp_ax = panels
+        for index, contender in enumerate(contenders):
+            colour, marker, dash = style_of(contender, index)
+            for direction in ("ascending", "descending"):
                 points = sorted(
-                    (r["n"], r["median_ms"], r["comparisons"])
+                    (r["n"], r["median_ms"], r["comparisons"], r.get("ratio_to_std_list"))
                     for r in results
-                    if r["shape"] == shape and r["contender"] == contender
-                    and r["direction"] == direction
-                    # n = 1 has no n log2 n, a median of 0 no place on a log axis
-                    and r["n"] > 1 and r["median_ms"] > 0
+                    if (r["shape"], r["layout"], r["element"]) == group
+                    and r["contender"] == contender and r["direction"] == direction
+                    # a median of 0 has no place on a log axis
+                    and r["median_ms"] > 0
                 )
                 if not points:
                     continue
                 ns = [p[0] for p in points]
                 label = contender if direction == "ascending" else contender + " (descending)"
-                colour = COLOURS.get(contender)
-                time_ax.plot(ns, [p[1] * 1e6 / p[0] for p in points], style, marker="o",
-                             markersize=3, color=colour, label=label)
-                cmp_ax.plot(ns, [p[2] / (p[0] * math.log2(p[0])) for p in points], style,
-                            marker="o", markersize=3, color=colour, label=label)
-        time_ax.set_title(f"{shape}: time per element")
+                look = dict(linestyle=dash, marker=marker, markersize=5, color=colour, label=label,
+                            linewidth=1.4 if direction == "ascending" else 0.9)
+                if direction == "descending":
+                    look["markerfacecolor"] = "none"
+                if ratio_ax is not None:
+                    with_ratio = [(n, p[3]) for n, p in zip(ns, points) if p[3]]
+                    if with_ratio:
+                        ratio_ax.plot([p[0] for p in with_ratio], [p[1] for p in with_ratio],
+                                      **look)
+                time_ax.plot(ns, [p[1] * 1e6 / p[0] for p in points], **look)
+                cmp_ax.plot(ns, [p[2] / (p[0] * math.log2(p[0])) for p in points], **look)
+        name = title(group)
+        if ratio_ax is not None:
+            ratio_ax.axhline(1.0, color="#1f77b4", linewidth=0.8, alpha=0.6)
+            ratio_ax.set_title(f"{name}: time over std::list::sort's")
+            ratio_ax.set_ylabel("median / std::list::sort\n(lower is better)")
+            plain_log_axis(ratio_ax, ticker)
+        time_ax.set_title(f"{name}: time per element")
         time_ax.set_ylabel("ns per element (median)")
-        cmp_ax.set_title(f"{shape}: comparisons")
+        plain_log_axis(time_ax, ticker)
+        cmp_ax.set_title(f"{name}: comparisons")
         cmp_ax.set_ylabel("comparisons / (n log2 n)")
-        for ax in (time_ax, cmp_ax):
+        for ax in axes[row]:
             ax.set_xscale("log")
             ax.set_xlabel("n")
             ax.grid(True, which="both", alpha=0.3)
-        time_ax.set_yscale("log")
-    # Every panel's lines: a contender may be missing from the first shape.
-    legend = {}
-    for ax in fig.axes:
-        for handle, label in zip(*ax.get_legend_handles_labels()):
-            legend.setdefault(label, handle)
-    handles, labels = list(legend.values()), list(legend.keys())
-    fig.legend(handles, labels, loc="upper center", ncol=min(4, len(labels)),
-               bbox_to_anchor=(0.5, 1.0))
-    subtitle = f"tessik {report.get('version', '?')}, seed {report.get('seed', '?')}"
-    fig.suptitle(subtitle, y=0.005, va="bottom", fontsize=8)
-    fig.tight_layout(rect=(0, 0.01, 1, 1 - 0.5 / len(shapes) / 3.2 * 1.6))
+        # The row's own legend, beside its last panel.
+        handles, labels = cmp_ax.get_legend_handles_labels()
+        cmp_ax.legend(handles, labels, loc="upper left", bbox_to_anchor=(1.02, 1.0), fontsize=7,
+                      frameon=False)
+    machine = report.get("machine", {})
+    subtitle = (f"tessik {report.get('version', '?')}, seed {report.get('seed', '?')}, "
+                f"{report.get('repeat', '?')} timed runs; {machine.get('cpu', '')} "
+                f"{report.get('date', '')}").strip()
+    fig.suptitle(subtitle, y=0.002, va="bottom", fontsize=8)
+    fig.tight_layout(rect=(0, 0.01, 1, 1))
     try:
-        fig.savefig(target, format="svg", metadata={"Date": None})
+        fig.savefig(args.chart, format="svg", metadata={"Date": None})
     except OSError as e:
-        sys.stderr.write(f"bench_chart.py: cannot write '{target}': {e.strerror}\n")
+        sys.stderr.write(f"{NAME}: cannot write '{args.chart}': {e.strerror}\n")
         return 1
     return 0
 

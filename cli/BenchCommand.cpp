@@ -1,91 +1,75 @@
-// tessik bench: the contenders side by side on shapes of input, in time and
-// in comparisons, for people and for programs.
+// tessik bench: maps its options onto a plan of the workbench, runs it with a
+// progress line on a terminal, and writes the report.
 
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <map>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "workbench/Contenders.h"
-#include "shapes/Shapes.h"
-#include "cli/BenchReport.h"
+#include "cli/BenchOptions.h"
 #include "cli/Commands.h"
 #include "cli/OutputWriter.h"
-#include "memory/AvailableMemory.h"
+#include "cli/Text.h"
+#include "workbench/Report.h"
+#include "workbench/Runner.h"
 
 namespace tessik::cli {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: tessik bench [--shape SHAPE[,SHAPE...]] [--sizes N[,N...]]\n"
-    "                    [--direction ascending|descending|both]\n"
-    "                    [--contenders NAME[,NAME...]] [--format table|csv|json]\n"
-    "                    [--range R] [--seed S] [--repeat K]\n"
-    "\n"
-    "Sorts the same values with each contender, for each shape, size and\n"
-    "direction: first one untimed run that counts the comparisons (and the moves,\n"
-    "where the contender counts them), then a warm-up run, then K timed runs,\n"
-    "one of each contender in turn. Reports the median, minimum and maximum\n"
-    "milliseconds and the ratio of the median to std::list::sort's.\n"
-    "\n"
-    "  --shape SHAPE,...   random (default: the program's generator on 0 .. R-1),\n"
-    "                      random32 (the whole 32-bit range), sorted, reversed,\n"
-    "                      few-distinct (four values), organ-pipe (up, then down),\n"
-    "                      sawtooth (ascending runs of 1000), nearly-sorted (sorted,\n"
-    "                      then 1 % swapped), shrinking-runs (ascending runs of\n"
-    "                      k, k-1, ..., 2, each below the one before), or all\n"
-    "  --sizes N,...       numbers of values (default 1000000)\n"
-    "  --count N           the same as --sizes N\n"
-    "  --direction D       ascending (default), descending or both\n"
-    "  --descending        the same as --direction descending\n"
-    "  --contenders NAME,...\n"
-    "                      engine (the program's engine), tessik, tessik-stable,\n"
-    "                      power (the library's sorts on a std::list<int32_t>),\n"
-    "                      std-list (std::list::sort), std-sort, std-stable-sort\n"
-    "                      (on a std::vector<int32_t>), or all (default)\n"
-    "  --format F          table (default), csv or json\n"
-    "  --range R           random values are drawn from 0 .. R-1 (default 10000000)\n"
-    "  --seed S            generator seed (default 20240601)\n"
-    "  --repeat K          timed runs of each contender (default 5)\n"
-    "  --engine-only       the engine alone, its list filled straight from the\n"
-    "                      generator (for measuring its memory); no ratios\n"
-    "  -h, --help          show this text\n"
-    "\n"
-    "Progress goes to standard error when it is a terminal. Turn a JSON report\n"
-    "into a chart with bench/bench_chart.py.\n";
+std::string Usage() {
+    return std::string(
+               "Usage: tessik bench [OPTION]...\n"
+               "\n"
+               "Sorts the same values with each contender, for each shape, size, direction,\n"
+               "layout and element: first one untimed run that counts the comparisons (and\n"
+               "the moves, where the contender counts them), then W untimed warm-up runs,\n"
+               "then K timed runs, one of each contender in turn, each round starting one\n"
+               "contender further on. Reports the median, the mean and its standard\n"
+               "deviation, the minimum and maximum, and the ratio of the median to\n"
+               "std::list::sort's (lower is faster).\n"
+               "\n") +
+           OptionsHelp(BenchOptionDecls(), 22) +
+           "\n"
+           "Progress, with an estimate of the time left, goes to standard error when it\n"
+           "is a terminal. Turn a JSON report into an SVG chart with\n"
+           "  " TESSIK_CHART_SCRIPT " REPORT.json CHART.svg\n"
+           "(bench/bench_chart.py in the source tree; needs python3-matplotlib).\n";
+}
 
 constexpr std::string_view kCommand = "tessik bench";
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+bench::Plan PlanOf(const BenchOptions& opt) {
+    bench::Plan plan;
+    plan.shapes = opt.shapes;
+    plan.sizes = opt.Sizes();
+    plan.ascending = opt.ascending;
+    plan.descending = opt.descending;
+    plan.layouts = opt.layouts;
+    plan.elements = opt.elements;
+    plan.contenders = opt.contenders;
+    plan.warmup = opt.warmup;
+    plan.repeat = opt.repeat;
+    plan.seed = opt.seed;
+    plan.range = opt.range;
+    if (opt.engineOnly) {
+        plan.baseline.reset();
+        plan.fillFromGenerator = true;
+    }
+    return plan;
 }
 
-// Refuses sizes that cannot fit, the way the window does: Linux overcommits,
-// and a run that does not fit gets the process killed instead.
-void CheckRoom(const BenchOptions& opt) {
-    const std::vector<int32_t> sizes = opt.Sizes();
-    const int32_t n = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
-    if (n == 0) return;
-    // The shared values (none when the engine draws its own), and beside
-    // them one contender's container at a time.
-    const bool shared = !(opt.engineOnly && opt.shapes == std::vector{Shape::Random});
-    uint64_t perValue = shared ? sizeof(int32_t) : 0;
-    size_t largest = bench::BytesPerValue(bench::Contender::StdList);  // the baseline
-    for (bench::Contender c : opt.contenders) largest = std::max(largest, bench::BytesPerValue(c));
-    if (opt.engineOnly) largest = bench::BytesPerValue(bench::Contender::Engine);
-    perValue += largest;
-    if (const auto shortfall = ShortOfMemory(static_cast<uint64_t>(n) * perValue)) {
-        throw CliError("tessik bench: not enough memory for " + std::to_string(n) + " values: " +
-                       DescribeShortfall(*shortfall));
-    }
+std::string Seconds(double s) {
+    if (s < 60) return std::to_string(static_cast<int>(std::ceil(s))) + " s";
+    const int m = static_cast<int>(std::ceil(s / 60));
+    return std::to_string(m) + " min";
 }
 
 // Says what is running, on one line that each report overwrites, once a run
@@ -96,9 +80,11 @@ public:
     ~Progress() {
         if (fShown) std::fputs("\r\033[K", fErr);
     }
-    void Say(const std::string& what) {
+    void Say(const std::string& what, std::optional<double> left) {
         if (!fOn || Clock::now() - fStart < std::chrono::seconds(1)) return;
-        std::fprintf(fErr, "\r\033[K%s: %s", std::string(kCommand).c_str(), what.c_str());
+        std::string line = std::string(kCommand) + ": " + what;
+        if (left) line += " (about " + Seconds(*left) + " left)";
+        std::fprintf(fErr, "\r\033[K%s", line.c_str());
         std::fflush(fErr);
         fShown = true;
     }
@@ -110,99 +96,50 @@ private:
     Clock::time_point fStart = Clock::now();
 };
 
-// One sort of a fresh container, timed; the container is built and freed
-// outside the timed part.
-double TimeOnce(bench::Contender c, const std::vector<int32_t>& values, bool descending,
-                const BenchOptions& opt, int32_t n) {
-    std::unique_ptr<bench::PreparedSort> run =
-        values.empty() && opt.engineOnly
-            ? bench::PrepareEngineFromGenerator(n, opt.seed, opt.range, descending)
-            : bench::Prepare(c, values, descending);
-    const auto t0 = Clock::now();
-    run->Sort();
-    const auto t1 = Clock::now();
-    run.reset();
-    bench::ReleaseFreedMemory();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-// All contenders on one shape, size and direction.
-void RunBlock(Shape shape, int32_t n, bool descending, const BenchOptions& opt,
-              Progress& progress, std::vector<BenchResult>& results) {
-    const std::string block = std::string(ShapeName(shape)) + ", " + std::to_string(n) +
-                              " values, " + (descending ? "descending" : "ascending");
-    // Random values for the engine alone come straight from the generator.
-    const bool straight = opt.engineOnly && shape == Shape::Random;
-    const std::vector<int32_t> values =
-        straight ? std::vector<int32_t>{} : MakeValues(shape, n, opt.seed, opt.range);
-
-    std::vector<bench::Contender> timed = opt.contenders;
-    const bool baseline = !opt.engineOnly;
-    if (baseline && std::find(timed.begin(), timed.end(), bench::Contender::StdList) == timed.end())
-        timed.push_back(bench::Contender::StdList);
-
-    std::map<bench::Contender, bench::OperationCounts> counts;
-    for (bench::Contender c : opt.contenders) {
-        progress.Say(block + ": " + std::string(bench::InfoOf(c).name) + ", counting");
-        if (straight) {
-            auto run = bench::PrepareEngineFromGenerator(n, opt.seed, opt.range, descending);
-            run->Sort();
-            if (!run->InOrder()) throw std::logic_error("engine left the values out of order");
-            counts[c] = *run->OwnCounts();
-        } else {
-            counts[c] = bench::CountOperations(c, values, descending);
-        }
-        bench::ReleaseFreedMemory();
-    }
-    // One warm-up each, then the timed runs one contender after another, so
-    // that a noisy moment of the machine hits all of them alike. Each round
-    // starts one contender further on: what a run leaves behind (the kernel
-    // still tidying the memory it returned, say) then falls on every
-    // contender in turn rather than always on the one after it.
-    std::map<bench::Contender, std::vector<double>> ms;
-    for (int32_t k = 0; k <= opt.repeat; ++k) {
-        std::rotate(timed.begin(), timed.begin() + (k > 1 ? 1 : 0), timed.end());
-        for (bench::Contender c : timed) {
-            progress.Say(block + ": " + std::string(bench::InfoOf(c).name) +
-                         (k ? ", run " + std::to_string(k) + " of " + std::to_string(opt.repeat)
-                            : std::string(", warm-up")));
-            const double t = TimeOnce(c, values, descending, opt, n);
-            if (k) ms[c].push_back(t);
-        }
-    }
-    const double listMedian = baseline ? Median(ms[bench::Contender::StdList]) : 0;
-    for (bench::Contender c : opt.contenders) {
-        const std::vector<double>& t = ms[c];
-        BenchResult r{shape, n, descending, c, Median(t), *std::min_element(t.begin(), t.end()),
-                      *std::max_element(t.begin(), t.end()), counts[c], std::nullopt};
-        if (baseline && listMedian > 0) r.ratioToStdList = r.medianMs / listMedian;
-        results.push_back(r);
-    }
-}
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
 }  // namespace
 
+std::vector<const OptionDecl*> BenchOptionDecls() { return DeclsOf(BenchOptionTable()); }
+
 int RunBench(const std::vector<std::string_view>& args, const Io& io) {
     const BenchOptions opt = ParseBenchOptions(args);
-    if (opt.help) return WriteText(io.out, kUsage, io, kCommand);
-    CheckRoom(opt);
+    if (opt.help) return WriteText(io.out, Usage(), io, kCommand);
+    const bench::Plan plan = PlanOf(opt);
+    if (const auto shortfall = bench::ShortOfRoom(plan))
+        throw CliError("tessik bench: " + *shortfall);
+    // Opened before the run, so that a file that cannot be written is told
+    // at once rather than after minutes of measuring.
+    std::unique_ptr<std::FILE, FileCloser> file;
+    if (opt.output) {
+        file.reset(std::fopen(opt.output->c_str(), "w"));
+        if (!file)
+            throw CliError("tessik bench: cannot write '" + ShownToken(*opt.output) +
+                           "': " + std::strerror(errno));
+    }
 
-    std::vector<BenchResult> results;
+    bench::Report report{plan, {}, {}, TESSIK_VERSION};
     {
         Progress progress(io.err);
-        for (Shape shape : opt.shapes)
-            for (int32_t n : opt.Sizes())
-                for (bool descending : {false, true})
-                    if (descending ? opt.descending : opt.ascending)
-                        RunBlock(shape, n, descending, opt, progress, results);
+        report.results = bench::RunPlan(
+            plan, [&](const std::string& what, std::optional<double> left) { progress.Say(what, left); });
     }
-    std::string report;
+    report.machine = bench::ThisMachine();
+    std::string text;
     switch (opt.format) {
-    case ReportFormat::Table: report = FormatTable(opt, results); break;
-    case ReportFormat::Csv: report = FormatCsv(results); break;
-    case ReportFormat::Json: report = FormatJson(opt, results); break;
+    case ReportFormat::Table: text = bench::FormatTable(report); break;
+    case ReportFormat::Csv: text = bench::FormatCsv(report); break;
+    case ReportFormat::Json: text = bench::FormatJson(report); break;
     }
-    return WriteText(io.out, report, io, kCommand);
+    if (file) {
+        const int status = WriteText(file.get(), text, io, kCommand, "'" + ShownToken(*opt.output) + "'");
+        if (std::fclose(file.release()) != 0 && status == kSuccess)
+            return WriteFailed(io, kCommand, "'" + ShownToken(*opt.output) + "'", errno);
+        return status;
+    }
+    return WriteText(io.out, text, io, kCommand);
 }
 
 }  // namespace tessik::cli

@@ -1,10 +1,11 @@
 #include "cli/Cli.h"
 
-#include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/OptionTable.h"
 #include "cli/OutputWriter.h"
 #include "cli/Text.h"
 
@@ -12,10 +13,32 @@ namespace tessik::cli {
 
 namespace {
 
-constexpr std::array<Command, 2> kCommands{{
-    {"sort", "sort integers from files or standard input", RunSort},
-    {"bench", "time the Tessik sort against other sorts on shapes of input", RunBench},
-}};
+enum class MainOption { Help, Version };
+
+const std::vector<Option<MainOption>>& MainOptionTable() {
+    static const std::vector<Option<MainOption>> table = {
+        {{'h', {"help"}, {}, "show this help and exit"},
+         [](MainOption& o, const OptionArg&) { o = MainOption::Help; }},
+        {{0, {"version"}, {}, "show the version and exit"},
+         [](MainOption& o, const OptionArg&) { o = MainOption::Version; }},
+    };
+    return table;
+}
+
+// The main option `arg` names exactly, if any.
+std::optional<MainOption> MainOptionNamed(std::string_view arg) {
+    for (const Option<MainOption>& o : MainOptionTable()) {
+        const OptionDecl& d = o.decl;
+        bool named = arg.size() == 2 && d.letter && arg[0] == '-' && arg[1] == d.letter;
+        for (std::string_view name : d.names) named |= arg.substr(0, 2) == "--" && arg.substr(2) == name;
+        if (named) {
+            MainOption which{};
+            o.apply(which, OptionArg("", arg, {}));
+            return which;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string MainUsage() {
     std::string s =
@@ -26,18 +49,26 @@ std::string MainUsage() {
         "boxed integers, without the window.\n"
         "\n"
         "Commands:\n";
-    for (const Command& c : kCommands)
+    for (const Command& c : Commands())
         s += "  " + std::string(c.name) + std::string(8 - c.name.size(), ' ') +
              std::string(c.summary) + "\n";
-    s += "\n"
-         "  -h, --help     show this text\n"
-         "  --version      show the version\n"
-         "\n"
-         "Run 'tessik <command> --help' for the options of a command.\n";
+    s.append("\n").append(OptionsHelp(MainOptions(), 17));
+    s.append("\nRun 'tessik <command> --help' for the options of a command.\n");
     return s;
 }
 
 }  // namespace
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"sort", "sort integers from files or standard input", RunSort, SortOptionDecls},
+        {"bench", "time the Tessik sort against other sorts on shapes of input", RunBench,
+         BenchOptionDecls},
+    };
+    return commands;
+}
+
+std::vector<const OptionDecl*> MainOptions() { return DeclsOf(MainOptionTable()); }
 
 int Run(const std::vector<std::string_view>& args, const Io& io) {
     try {
@@ -46,11 +77,12 @@ int Run(const std::vector<std::string_view>& args, const Io& io) {
             return kBadUse;
         }
         const std::string_view name = args[0];
-        if (name == "--help" || name == "-h" || name == "help")
-            return WriteText(io.out, MainUsage(), io, "tessik");
-        if (name == "--version")
+        const std::optional<MainOption> option =
+            name == "help" ? MainOption::Help : MainOptionNamed(name);
+        if (option == MainOption::Help) return WriteText(io.out, MainUsage(), io, "tessik");
+        if (option == MainOption::Version)
             return WriteText(io.out, "tessik " TESSIK_VERSION "\n", io, "tessik");
-        for (const Command& c : kCommands)
+        for (const Command& c : Commands())
             if (c.name == name) return c.run({args.begin() + 1, args.end()}, io);
         throw CliError("tessik: unknown command '" + ShownToken(name) + "' (see 'tessik --help')");
     } catch (const CliError& e) {

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/Options.h"
 
 namespace tessik::cli {
 

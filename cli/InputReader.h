@@ -26,6 +26,10 @@ public:
     // Opens and reads the file at path.
     void ReadFile(const std::string& path);
 
+    // While the sink runs: where its value came from.
+    std::string_view Source() const { return fSource; }
+    int64_t TokenLine() const { return fTokenLine; }
+
 private:
     void Feed(const char* p, const char* end);
     void EndToken();

@@ -4,9 +4,14 @@
 #include <charconv>
 #include <cstring>
 
+#include "cli/FaultPoints.h"
+
 namespace tessik::cli {
 
-OutputWriter::OutputWriter(std::FILE* f) : fFile(f) { fBuf.resize(kSize); }
+OutputWriter::OutputWriter(std::FILE* f) : fFile(f) {
+    AtFaultPoint(FaultPoint::OutputBuffer);
+    fBuf.resize(kSize);
+}
 
 void OutputWriter::Put(std::string_view s) {
     if (fUsed + s.size() > kSize) Flush();

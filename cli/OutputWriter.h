@@ -11,10 +11,12 @@
 namespace tessik::cli {
 
 // Buffered writer for a large output: a few big fwrite calls. Remembers the
-// first failure and its reason.
+// first failure and its reason. The buffer is allocated on construction, so
+// that a caller can make it before it opens (and truncates) a file.
 class OutputWriter {
 public:
-    explicit OutputWriter(std::FILE* f);
+    explicit OutputWriter(std::FILE* f = nullptr);
+    void SetFile(std::FILE* f) { fFile = f; }
     void Put(std::string_view s);
     void PutLine(int64_t v);  // the number and a line end
     // Flushes everything; true when all of it reached the stream.

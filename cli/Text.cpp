@@ -25,6 +25,17 @@ size_t Utf8Length(std::string_view s) {
     return 0;
 }
 
+// The marks that reorder text on a terminal that follows the Unicode
+// bidirectional algorithm: a file name holding U+202E would show the rest of
+// the message backwards.
+bool IsBidiControl(std::string_view utf8) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    if (utf8.size() == 2) return b(0) == 0xD8 && b(1) == 0x9C;  // U+061C
+    if (utf8.size() != 3 || b(0) != 0xE2) return false;
+    if (b(1) == 0x80) return b(2) == 0x8E || b(2) == 0x8F || (b(2) >= 0xAA && b(2) <= 0xAE);
+    return b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9;  // U+2066..U+2069
+}
+
 void AppendHex(std::string& out, unsigned char c) {
     constexpr char kDigits[] = "0123456789abcdef";
     out += "\\x";
@@ -49,8 +60,9 @@ std::string Escaped(std::string_view text) {
             out += static_cast<char>(c);
             ++i;
         } else if (const size_t n = Utf8Length(text.substr(i));
-                   n > 0 && !(c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)) {
-            out.append(text.substr(i, n));  // a character, but no C1 control
+                   n > 0 && !(c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) &&
+                   !IsBidiControl(text.substr(i, n))) {
+            out.append(text.substr(i, n));  // a character, but no C1 or bidirectional control
             i += n;
         } else {
             const size_t n2 = n ? n : 1;

@@ -1,8 +1,6 @@
 # Debian packages, one per install component (`cpack -G DEB` in the build tree):
 #   runtime -> tessik-sort         the window, the CLI, their desktop files and man pages
 #   dev     -> libtessik-sort-dev  the header-only core, its CMake and pkg-config files
-set(TESSIK_MAINTAINER "The Tessik sort developers <maintainers@users.noreply.c-seed-a406b300.example>"
-  CACHE STRING "Maintainer of the Debian packages (Name <address>)")
 
 set(CPACK_PACKAGE_NAME tessik-sort)
 set(CPACK_PACKAGE_VENDOR "The Tessik sort developers")
@@ -18,7 +16,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
+if(TESSIK_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TESSIK_HOMEPAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME tessik-sort)
@@ -43,8 +43,8 @@ set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DEV_DESCRIPTION
   "Adaptive natural run-merge sorts for linked lists (C++20 headers)
 A header-only C++20 library: tessik_sort, stable_tessik_sort and power_sort
-over std::list-like lists, and the Tessik sort's own linked list, boxed
-integer and sort engine.
+sort std::list-like lists in place by relinking their nodes, optionally
+counting the comparisons, moves and runs they make.
 .
 Use it with find_package(TessikSort) and the target Tessik::sort, or with
 pkg-config as tessik-sort.")
@@ -59,12 +59,15 @@ set(_holder "${CMAKE_MATCH_1}")
 string(REGEX REPLACE "^MIT License\n\nCopyright[^\n]*\n\n" "" _licence "${_licence}")
 string(REGEX REPLACE "\n\n" "\n.\n" _licence "${_licence}")
 string(REGEX REPLACE "\n" "\n " _licence " ${_licence}")
+set(_source "")
+if(TESSIK_HOMEPAGE)
+  set(_source "Source: ${TESSIK_HOMEPAGE}\n")
+endif()
 file(WRITE ${CMAKE_BINARY_DIR}/deb/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: tessik-sort
 Upstream-Contact: ${TESSIK_MAINTAINER}
-Source: ${PROJECT_HOMEPAGE_URL}
-
+${_source}
 Files: *
 Copyright: ${_holder}
 License: Expat

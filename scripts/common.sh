@@ -16,7 +16,14 @@ PACKAGES=(
 )
 
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "Run this as root (no sudo here): $*" >&2
+    return 1
+  fi
 }
 
 ensure_packages() {
@@ -33,11 +40,17 @@ ensure_packages() {
   fi
 }
 
-# build_tree <dir> [extra cmake args...]
+# configure_tree <dir> [cmake options...]: creates the tree, or sets these
+# options on the one already there, whatever options it was made with.
+configure_tree() {
+  local dir="$1"; shift
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@"
+}
+
+# build_tree <dir> [targets...]
 build_tree() {
   local dir="$1"; shift
-  if [ ! -f "$ROOT/$dir/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@"
-  fi
-  cmake --build "$ROOT/$dir" --parallel "$(nproc)"
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$ROOT/$dir" --parallel "$(nproc)" "${targets[@]}"
 }

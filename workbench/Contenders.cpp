@@ -6,8 +6,10 @@
 #include <array>
 #include <functional>
 #include <list>
+#include <numeric>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -20,15 +22,174 @@ namespace tessik::bench {
 
 namespace {
 
-constexpr std::array<ContenderInfo, 7> kContenders{{
-    {Contender::Engine, "engine", "Tessik sort", true},
-    {Contender::Tessik, "tessik", "tessik_sort", true},
-    {Contender::TessikStable, "tessik-stable", "stable_tessik_sort", true},
-    {Contender::Power, "power", "power_sort", true},
-    {Contender::StdList, "std-list", "std::list::sort", false},
-    {Contender::StdSort, "std-sort", "std::sort vector", false},
-    {Contender::StdStableSort, "std-stable-sort", "std::stable_sort vector", false},
+constexpr std::array<ContenderInfo, 11> kContenders{{
+    {Contender::Engine, "engine", "Tessik sort", true, true},
+    {Contender::Tessik, "tessik", "tessik_sort", true, false},
+    {Contender::TessikStable, "tessik-stable", "stable_tessik_sort", true, false},
+    {Contender::Power, "power", "power_sort", true, false},
+    {Contender::StdList, "std-list", "std::list::sort", false, false},
+    {Contender::StdSort, "std-sort", "std::sort vector", false, false},
+    {Contender::StdStableSort, "std-stable-sort", "std::stable_sort vector", false, false},
+    {Contender::VectorRelink, "vector-relink", "std::sort iterators, relink", false, false},
+    {Contender::VectorRelinkStable, "vector-relink-stable", "std::stable_sort iterators, relink",
+     false, false},
+    {Contender::VectorKeyRelink, "vector-key-relink", "std::sort (key, iterator), relink", false,
+     false},
+    {Contender::VectorKeyRelinkStable, "vector-key-relink-stable",
+     "std::stable_sort (key, iterator), relink", false, false},
 }};
+
+constexpr std::array<LayoutInfo, 2> kLayouts{{
+    {Layout::Ordered, "ordered"},
+    {Layout::Scattered, "scattered"},
+}};
+
+constexpr std::array<ElementInfo, 3> kElements{{
+    {Element::Int32, "int32"},
+    {Element::Record64, "record64"},
+    {Element::String16, "string16"},
+}};
+
+// The scattered layout's own stream, so that it is the same in every run.
+constexpr uint32_t kScatterSeed = 0x2545f491u;
+
+// ---- Elements, each ordered by its key as the shape's value is ----
+
+struct Record64 {
+    int64_t key;
+    std::array<char, 56> payload;  // copied with the key, as a real record's fields are
+};
+static_assert(sizeof(Record64) == 64);
+
+template <class E>
+E MakeElement(int32_t v);
+
+template <>
+int32_t MakeElement<int32_t>(int32_t v) {
+    return v;
+}
+
+template <>
+Record64 MakeElement<Record64>(int32_t v) {
+    Record64 r{v, {}};
+    r.payload.fill(static_cast<char>(v));
+    return r;
+}
+
+// Seven base-26 letters of the value (offset so that the letters' order is
+// the values' order), then nine that depend on the value only, so that equal
+// values give equal strings.
+template <>
+std::string MakeElement<std::string>(int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v) ^ 0x80000000u;
+    std::string s(16, 'a');
+    for (int i = 6; i >= 0; --i, u /= 26) s[static_cast<size_t>(i)] = static_cast<char>('a' + u % 26);
+    uint32_t h = static_cast<uint32_t>(v) * 2654435761u;
+    for (size_t i = 7; i < 16; ++i, h = h * 1103515245u + 12345u)
+        s[i] = static_cast<char>('a' + (h >> 16) % 26);
+    return s;
+}
+
+int32_t KeyOf(int32_t v) { return v; }
+int64_t KeyOf(const Record64& r) { return r.key; }
+std::string_view KeyOf(const std::string& s) { return s; }
+
+struct Project {
+    template <class E>
+    auto operator()(const E& e) const {
+        return KeyOf(e);
+    }
+};
+
+// The comparator on elements, from one on keys (std::less<> or
+// std::greater<>, perhaps counting): every contender compares the same keys.
+template <class Order>
+struct OnKeys {
+    Order order;
+    template <class E>
+    bool operator()(const E& a, const E& b) const {
+        return order(KeyOf(a), KeyOf(b));
+    }
+};
+
+// A comparator that counts its calls, for the untimed run.
+template <class Order>
+struct Counting {
+    Order order;
+    uint64_t* calls;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        ++*calls;
+        return order(a, b);
+    }
+};
+
+// A random order of 0 .. n-1 from the scatter stream.
+std::vector<uint32_t> ScatterOrder(size_t n) {
+    std::vector<uint32_t> perm(n);
+    std::iota(perm.begin(), perm.end(), 0u);
+    TRandomGenerator gen(kScatterSeed);
+    for (size_t i = n; i > 1; --i)
+        std::swap(perm[i - 1], perm[static_cast<size_t>(gen.draw(static_cast<uint32_t>(i)))]);
+    return perm;
+}
+
+// ---- The containers ----
+
+template <class E>
+std::list<E> MakeList(std::span<const int32_t> values, Layout layout) {
+    std::list<E> list;
+    if (layout == Layout::Ordered) {
+        for (int32_t v : values) list.push_back(MakeElement<E>(v));
+        return list;
+    }
+    // The k-th node allocated holds position perm[k]; relinked by position.
+    const std::vector<uint32_t> perm = ScatterOrder(values.size());
+    std::list<E> made;
+    std::vector<typename std::list<E>::iterator> at(values.size());
+    for (uint32_t pos : perm) at[pos] = made.insert(made.end(), MakeElement<E>(values[pos]));
+    for (auto it : at) list.splice(list.end(), made, it);
+    return list;
+}
+
+template <class E>
+std::vector<E> MakeVector(std::span<const int32_t> values, Layout) {
+    std::vector<E> v;
+    v.reserve(values.size());
+    for (int32_t x : values) v.push_back(MakeElement<E>(x));
+    return v;
+}
+
+// ---- The sorts that copy to a vector and relink ----
+
+// One walk copying the iterators, a sort on the elements, then every node
+// spliced to the back in the sorted order.
+template <class List, class Compare>
+void VectorRelink(List& list, Compare comp, bool stable) {
+    std::vector<typename List::iterator> its;
+    its.reserve(list.size());
+    for (auto it = list.begin(); it != list.end(); ++it) its.push_back(it);
+    const auto byElement = [&comp](const auto& a, const auto& b) { return comp(*a, *b); };
+    if (stable) std::stable_sort(its.begin(), its.end(), byElement);
+    else std::sort(its.begin(), its.end(), byElement);
+    for (auto it : its) list.splice(list.end(), list, it);
+}
+
+// The same with each key beside its iterator, so that the sort compares
+// keys in the vector rather than reaching into the nodes.
+template <class List, class Order>
+void VectorKeyRelink(List& list, Order order, bool stable) {
+    using Key = decltype(KeyOf(list.front()));
+    std::vector<std::pair<Key, typename List::iterator>> pairs;
+    pairs.reserve(list.size());
+    for (auto it = list.begin(); it != list.end(); ++it) pairs.emplace_back(KeyOf(*it), it);
+    const auto byKey = [&order](const auto& a, const auto& b) { return order(a.first, b.first); };
+    if (stable) std::stable_sort(pairs.begin(), pairs.end(), byKey);
+    else std::sort(pairs.begin(), pairs.end(), byKey);
+    for (const auto& p : pairs) list.splice(list.end(), list, p.second);
+}
+
+// ---- Prepared sorts ----
 
 // The engine's list. Each node owns its value, so that emptying the list
 // frees both in one walk: after a sort that walk hops all over memory, and a
@@ -37,9 +198,21 @@ class EngineSort final : public PreparedSort {
 public:
     explicit EngineSort(bool descending) : fDescending(descending) {}
 
-    void Add(int32_t v) {
-        fList.add(new TInteger(v));
-        fList.Last()->setOwnsData(true);
+    void Add(int32_t v) { Add(fList, v); }
+    void Fill(std::span<const int32_t> values, Layout layout) {
+        if (layout == Layout::Ordered) {
+            for (int32_t v : values) Add(v);
+            return;
+        }
+        const std::vector<uint32_t> perm = ScatterOrder(values.size());
+        TLinkedList<TInteger> made;
+        std::vector<TLinkedListItem<TInteger>*> at(values.size());
+        for (uint32_t pos : perm) {
+            Add(made, values[pos]);
+            at[pos] = made.Last();
+        }
+        while (made.extractFirst()) {}
+        for (auto* item : at) fList.add(item);
     }
     void Sort() override { fCounts = RunEngine(fList, !fDescending); }
     bool InOrder() const override {
@@ -57,87 +230,118 @@ public:
     }
 
 private:
+    static void Add(TLinkedList<TInteger>& list, int32_t v) {
+        list.add(new TInteger(v));
+        list.Last()->setOwnsData(true);
+    }
+
     TLinkedList<TInteger> fList;
     EngineCounts fCounts;
     bool fDescending;
 };
 
-// A comparator that counts its calls, for the untimed run.
-template <class Compare>
-struct Counting {
-    Compare comp;
-    uint64_t* calls;
-    bool operator()(int32_t a, int32_t b) const {
-        ++*calls;
-        return comp(a, b);
-    }
-};
-
-template <class Container, class Compare, class SortFn>
+template <class Container, class Order, class SortFn>
 class ContainerSort final : public PreparedSort {
 public:
-    ContainerSort(std::span<const int32_t> values, Compare comp, bool descending, SortFn sortFn,
+    ContainerSort(Container values, Order order, bool descending, SortFn sortFn,
                   sort_stats* stats)
-        : fValues(values.begin(), values.end()), fCompare(comp), fDescending(descending),
-          fSort(sortFn), fStats(stats) {}
-    void Sort() override { fSort(fValues, fCompare, fStats); }
-    // Not through fCompare, which may be counting.
+        : fValues(std::move(values)), fOrder(order), fDescending(descending), fSort(sortFn),
+          fStats(stats) {}
+    void Sort() override { fSort(fValues, fOrder, fStats); }
+    // Not through fOrder, which may be counting.
     bool InOrder() const override {
-        return fDescending ? std::is_sorted(fValues.begin(), fValues.end(), std::greater<>())
-                           : std::is_sorted(fValues.begin(), fValues.end());
+        return fDescending
+                   ? std::is_sorted(fValues.begin(), fValues.end(), OnKeys<std::greater<>>{})
+                   : std::is_sorted(fValues.begin(), fValues.end(), OnKeys<std::less<>>{});
     }
 
 private:
     Container fValues;
-    Compare fCompare;
+    Order fOrder;
     bool fDescending;
     SortFn fSort;
     sort_stats* fStats;  // where the library's sorts count their moves; null when timed
 };
 
-// The contender's container and sort, with the comparator of the direction,
-// so that each direction gets its own inlined comparison. With `stats`, the
-// library's sorts fill it (the counting run); without, they count nothing.
-template <class Compare>
+// The contender's container of E and its sort, with `order` the comparator on
+// keys of the direction, so that each direction gets its own inlined
+// comparison. With `stats`, the library's sorts fill it (the counting run);
+// without, they count nothing.
+template <class E, class Order>
 std::unique_ptr<PreparedSort> PrepareWith(Contender contender, std::span<const int32_t> values,
-                                          Compare comp, bool descending,
+                                          Layout layout, Order order, bool descending,
                                           sort_stats* stats = nullptr) {
-    using List = std::list<int32_t>;
-    using Vector = std::vector<int32_t>;
+    using List = std::list<E>;
+    using Vector = std::vector<E>;
+    using Comp = OnKeys<Order>;
     const auto make = [&](auto container, auto sortFn) -> std::unique_ptr<PreparedSort> {
-        return std::make_unique<ContainerSort<decltype(container), Compare, decltype(sortFn)>>(
-            values, comp, descending, sortFn, stats);
+        return std::make_unique<ContainerSort<decltype(container), Order, decltype(sortFn)>>(
+            std::move(container), order, descending, sortFn, stats);
     };
+    const auto list = [&] { return MakeList<E>(values, layout); };
     switch (contender) {
     case Contender::Tessik:
-        return make(List(), [](List& l, Compare c, sort_stats* s) {
-            if (s) tessik_sort(l, c, *s);
-            else tessik_sort(l, c);
+        return make(list(), [](List& l, Order o, sort_stats* s) {
+            if (s) tessik_sort(l, Comp{o}, *s);
+            else tessik_sort(l, Comp{o});
         });
     case Contender::TessikStable:
-        return make(List(), [](List& l, Compare c, sort_stats* s) {
-            if (s) stable_tessik_sort(l, c, *s);
-            else stable_tessik_sort(l, c);
+        return make(list(), [](List& l, Order o, sort_stats* s) {
+            if (s) stable_tessik_sort(l, Comp{o}, *s);
+            else stable_tessik_sort(l, Comp{o});
         });
     case Contender::Power:
-        return make(List(), [](List& l, Compare c, sort_stats* s) {
-            if (s) power_sort(l, c, *s);
-            else power_sort(l, c);
+        return make(list(), [](List& l, Order o, sort_stats* s) {
+            if (s) power_sort(l, Comp{o}, *s);
+            else power_sort(l, Comp{o});
         });
     case Contender::StdList:
-        return make(List(), [](List& l, Compare c, sort_stats*) { l.sort(c); });
+        return make(list(), [](List& l, Order o, sort_stats*) { l.sort(Comp{o}); });
     case Contender::StdSort:
-        return make(Vector(), [](Vector& v, Compare c, sort_stats*) {
-            std::sort(v.begin(), v.end(), c);
+        return make(MakeVector<E>(values, layout), [](Vector& v, Order o, sort_stats*) {
+            std::sort(v.begin(), v.end(), Comp{o});
         });
     case Contender::StdStableSort:
-        return make(Vector(), [](Vector& v, Compare c, sort_stats*) {
-            std::stable_sort(v.begin(), v.end(), c);
+        return make(MakeVector<E>(values, layout), [](Vector& v, Order o, sort_stats*) {
+            std::stable_sort(v.begin(), v.end(), Comp{o});
         });
+    case Contender::VectorRelink:
+        return make(list(), [](List& l, Order o, sort_stats*) { VectorRelink(l, Comp{o}, false); });
+    case Contender::VectorRelinkStable:
+        return make(list(), [](List& l, Order o, sort_stats*) { VectorRelink(l, Comp{o}, true); });
+    case Contender::VectorKeyRelink:
+        return make(list(), [](List& l, Order o, sort_stats*) { VectorKeyRelink(l, o, false); });
+    case Contender::VectorKeyRelinkStable:
+        return make(list(), [](List& l, Order o, sort_stats*) { VectorKeyRelink(l, o, true); });
     case Contender::Engine:
         break;
     }
     throw std::logic_error("no such contender");
+}
+
+// PrepareWith for the setup's element type.
+template <class Order>
+std::unique_ptr<PreparedSort> PrepareElement(Contender contender, std::span<const int32_t> values,
+                                             Setup setup, Order order, bool descending,
+                                             sort_stats* stats = nullptr) {
+    switch (setup.element) {
+    case Element::Int32:
+        return PrepareWith<int32_t>(contender, values, setup.layout, order, descending, stats);
+    case Element::Record64:
+        return PrepareWith<Record64>(contender, values, setup.layout, order, descending, stats);
+    case Element::String16:
+        return PrepareWith<std::string>(contender, values, setup.layout, order, descending, stats);
+    }
+    throw std::logic_error("no such element");
+}
+
+std::unique_ptr<EngineSort> PrepareEngine(std::span<const int32_t> values, bool descending,
+                                          Setup setup) {
+    if (setup.element != Element::Int32)
+        throw std::invalid_argument("the engine sorts 32-bit integers only");
+    auto engine = std::make_unique<EngineSort>(descending);
+    engine->Fill(values, setup.layout);
+    return engine;
 }
 
 }  // namespace
@@ -156,15 +360,43 @@ std::optional<Contender> ContenderNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::span<const LayoutInfo> AllLayouts() { return kLayouts; }
+
+std::string_view LayoutName(Layout layout) {
+    for (const LayoutInfo& l : kLayouts)
+        if (l.layout == layout) return l.name;
+    return "?";
+}
+
+std::optional<Layout> LayoutNamed(std::string_view name) {
+    for (const LayoutInfo& l : kLayouts)
+        if (l.name == name) return l.layout;
+    return std::nullopt;
+}
+
+std::span<const ElementInfo> AllElements() { return kElements; }
+
+std::string_view ElementName(Element element) {
+    for (const ElementInfo& e : kElements)
+        if (e.element == element) return e.name;
+    return "?";
+}
+
+std::optional<Element> ElementNamed(std::string_view name) {
+    for (const ElementInfo& e : kElements)
+        if (e.name == name) return e.element;
+    return std::nullopt;
+}
+
+bool Runs(Contender contender, Element element) {
+    return element == Element::Int32 || !InfoOf(contender).int32Only;
+}
+
 std::unique_ptr<PreparedSort> Prepare(Contender contender, std::span<const int32_t> values,
-                                      bool descending) {
-    if (contender == Contender::Engine) {
-        auto engine = std::make_unique<EngineSort>(descending);
-        for (int32_t v : values) engine->Add(v);
-        return engine;
-    }
-    if (descending) return PrepareWith(contender, values, std::greater<int32_t>(), true);
-    return PrepareWith(contender, values, std::less<int32_t>(), false);
+                                      bool descending, Setup setup) {
+    if (contender == Contender::Engine) return PrepareEngine(values, descending, setup);
+    if (descending) return PrepareElement(contender, values, setup, std::greater<>(), true);
+    return PrepareElement(contender, values, setup, std::less<>(), false);
 }
 
 std::unique_ptr<PreparedSort> PrepareEngineFromGenerator(int32_t n, uint32_t seed,
@@ -176,18 +408,18 @@ std::unique_ptr<PreparedSort> PrepareEngineFromGenerator(int32_t n, uint32_t see
 }
 
 OperationCounts CountOperations(Contender contender, std::span<const int32_t> values,
-                                bool descending) {
+                                bool descending, Setup setup) {
     OperationCounts counts;
     sort_stats stats;
     std::unique_ptr<PreparedSort> run;
     if (contender == Contender::Engine) {
-        run = Prepare(contender, values, descending);
+        run = PrepareEngine(values, descending, setup);
     } else if (descending) {
-        run = PrepareWith(contender, values,
-                          Counting<std::greater<int32_t>>{{}, &counts.comparisons}, true, &stats);
+        run = PrepareElement(contender, values, setup,
+                             Counting<std::greater<>>{{}, &counts.comparisons}, true, &stats);
     } else {
-        run = PrepareWith(contender, values,
-                          Counting<std::less<int32_t>>{{}, &counts.comparisons}, false, &stats);
+        run = PrepareElement(contender, values, setup,
+                             Counting<std::less<>>{{}, &counts.comparisons}, false, &stats);
     }
     run->Sort();
     if (!run->InOrder())
@@ -197,19 +429,35 @@ OperationCounts CountOperations(Contender contender, std::span<const int32_t> va
     return counts;
 }
 
-std::size_t BytesPerValue(Contender contender) {
+std::size_t BytesPerValue(Contender contender, Element element) {
+    if (contender == Contender::Engine) return BytesPerListValue();
+    constexpr size_t kLinks = 2 * sizeof(void*);
+    size_t size = sizeof(int32_t), key = sizeof(int32_t), heap = 0;
+    if (element == Element::Record64) size = sizeof(Record64), key = sizeof(int64_t);
+    if (element == Element::String16)
+        size = sizeof(std::string), key = sizeof(std::string_view), heap = MallocChunkBytes(17);
+    const size_t node = MallocChunkBytes(kLinks + size) + heap;
+    const size_t pair = ((key + sizeof(void*) + 7) / 8) * 8;
     switch (contender) {
-    case Contender::Engine:
-        return BytesPerListValue();
     case Contender::Tessik:
     case Contender::TessikStable:
     case Contender::Power:
     case Contender::StdList:
-        return MallocChunkBytes(2 * sizeof(void*) + sizeof(int32_t));  // links and value
+        return node;
     case Contender::StdSort:
-        return sizeof(int32_t);
+        return size + heap;
     case Contender::StdStableSort:
-        return 2 * sizeof(int32_t);  // and its buffer
+        return 2 * size + heap;  // and its buffer
+    case Contender::VectorRelink:
+        return node + sizeof(void*);
+    case Contender::VectorRelinkStable:
+        return node + 2 * sizeof(void*);
+    case Contender::VectorKeyRelink:
+        return node + pair;
+    case Contender::VectorKeyRelinkStable:
+        return node + 2 * pair;
+    case Contender::Engine:
+        break;
     }
     return 0;
 }

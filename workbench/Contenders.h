@@ -10,13 +10,36 @@ namespace tessik::bench {
 
 // The sorts measured side by side, each on the same values.
 enum class Contender {
-    Engine,         // the program's engine: boxed values, a TComparator object
-    Tessik,         // tessik::tessik_sort on a std::list<int32_t>
-    TessikStable,   // tessik::stable_tessik_sort on a std::list<int32_t>
-    Power,          // tessik::power_sort on a std::list<int32_t>
-    StdList,        // std::list<int32_t>::sort, the baseline of every ratio
-    StdSort,        // std::sort on a std::vector<int32_t>
-    StdStableSort,  // std::stable_sort on a std::vector<int32_t>
+    Engine,              // the program's engine: boxed values, a TComparator object
+    Tessik,              // tessik::tessik_sort on a std::list
+    TessikStable,        // tessik::stable_tessik_sort on a std::list
+    Power,               // tessik::power_sort on a std::list
+    StdList,             // std::list::sort, the baseline of every ratio
+    StdSort,             // std::sort on a std::vector
+    StdStableSort,       // std::stable_sort on a std::vector
+    VectorRelink,        // the list's iterators copied to a vector, std::sort, relinked
+    VectorRelinkStable,  // the same with std::stable_sort
+    VectorKeyRelink,     // (key, iterator) pairs, std::sort on the keys, relinked
+    VectorKeyRelinkStable,  // the same with std::stable_sort
+    // tessik::sort joins here as Fast and FastKey (its projected form) once
+    // the library has it: a row in kContenders and a case in PrepareWith.
+};
+
+// How the list's nodes lie in memory. Ordered: allocated one after another in
+// list order, as a list just built is. Scattered: the same values in the same
+// list order, with the nodes' addresses in random order, as after a first
+// sort or in a long-lived program. The vectors are contiguous either way.
+enum class Layout { Ordered, Scattered };
+
+// What a list holds. Each is made from the shape's int32 value and ordered as
+// that value is: Int32 the value itself; Record64 a 64-byte record keyed by an
+// int64 member; String16 a 16-letter std::string (on the heap: longer than
+// the short-string buffer).
+enum class Element { Int32, Record64, String16 };
+
+struct Setup {
+    Layout layout = Layout::Ordered;
+    Element element = Element::Int32;
 };
 
 struct ContenderInfo {
@@ -24,12 +47,32 @@ struct ContenderInfo {
     std::string_view name;   // as given on the command line and in every output
     std::string_view label;  // what it runs, for people
     bool hasMoves;           // whether it counts the nodes it moves
+    bool int32Only;          // the engine boxes 32-bit integers and nothing else
 };
 
-// Every contender, in the order of the list above.
+struct LayoutInfo {
+    Layout layout;
+    std::string_view name;
+};
+
+struct ElementInfo {
+    Element element;
+    std::string_view name;
+};
+
+// Every contender, layout and element, in the order of the lists above.
 std::span<const ContenderInfo> AllContenders();
 const ContenderInfo& InfoOf(Contender contender);
 std::optional<Contender> ContenderNamed(std::string_view name);
+std::span<const LayoutInfo> AllLayouts();
+std::string_view LayoutName(Layout layout);
+std::optional<Layout> LayoutNamed(std::string_view name);
+std::span<const ElementInfo> AllElements();
+std::string_view ElementName(Element element);
+std::optional<Element> ElementNamed(std::string_view name);
+
+// Whether the contender runs on lists of that element.
+bool Runs(Contender contender, Element element);
 
 struct OperationCounts {
     uint64_t comparisons = 0;
@@ -50,8 +93,9 @@ public:
     virtual std::optional<OperationCounts> OwnCounts() const { return std::nullopt; }
 };
 
+// Throws std::invalid_argument when the contender does not run on the element.
 std::unique_ptr<PreparedSort> Prepare(Contender contender, std::span<const int32_t> values,
-                                      bool descending);
+                                      bool descending, Setup setup = {});
 
 // The engine's list filled straight from the generator, as the window does,
 // with no vector of values beside it (for measuring the engine's memory).
@@ -62,11 +106,11 @@ std::unique_ptr<PreparedSort> PrepareEngineFromGenerator(int32_t n, uint32_t see
 // the moves where the contender keeps them. Throws std::logic_error when the
 // result is not in order.
 OperationCounts CountOperations(Contender contender, std::span<const int32_t> values,
-                                bool descending);
+                                bool descending, Setup setup = {});
 
-// Heap bytes a value costs in the contender's container, beside the shared
-// vector of values: what a run needs on top of that vector.
-std::size_t BytesPerValue(Contender contender);
+// Heap bytes a value costs in the contender's container and working space,
+// beside the shared vector of values: what a run needs on top of that vector.
+std::size_t BytesPerValue(Contender contender, Element element = Element::Int32);
 
 // Hands freed memory back, so that every run starts from the same heap: a
 // list freed in sorted order would otherwise give the next list of its node

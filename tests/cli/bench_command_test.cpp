@@ -6,9 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -17,7 +20,9 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "cli/BenchOptions.h"
 #include "workbench/Contenders.h"
+#include "workbench/Report.h"
 #include "shapes/Shapes.h"
 #include "memory/AvailableMemory.h"
 
@@ -36,11 +41,11 @@ TEST(BenchOptionsTest, AcceptedForms) {
     EXPECT_EQ(d.contenders.size(), bench::AllContenders().size());
     EXPECT_EQ(d.format, ReportFormat::Table);
 
-    const BenchOptions o = ParseBenchOptions({"--shape=sorted,few-distinct", "--sizes", "10,0,5",
+    const BenchOptions o = ParseBenchOptions({"--shape=sorted,few-distinct", "--sizes", "10,1,5",
                                               "--direction", "both", "--contenders",
                                               "std-list,engine", "--format=json"});
     EXPECT_EQ(o.shapes, (std::vector{Shape::Sorted, Shape::FewDistinct}));
-    EXPECT_EQ(o.Sizes(), (std::vector<int32_t>{10, 0, 5}));
+    EXPECT_EQ(o.Sizes(), (std::vector<int32_t>{10, 1, 5}));
     EXPECT_TRUE(o.ascending && o.descending);
     EXPECT_EQ(o.contenders, (std::vector{bench::Contender::StdList, bench::Contender::Engine}));
     EXPECT_EQ(o.format, ReportFormat::Json);
@@ -57,6 +62,19 @@ TEST(BenchOptionsTest, AcceptedForms) {
     EXPECT_EQ(ParseBenchOptions({"--format", "csv"}).format, ReportFormat::Csv);
     EXPECT_EQ(ParseBenchOptions({"--engine-only"}).contenders,
               std::vector{bench::Contender::Engine});
+
+    const BenchOptions axes = ParseBenchOptions(
+        {"--layout", "both", "--element=string16,record64", "--warmup", "2", "-o", "r.json"});
+    EXPECT_EQ(axes.layouts, (std::vector{bench::Layout::Ordered, bench::Layout::Scattered}));
+    EXPECT_EQ(axes.elements, (std::vector{bench::Element::String16, bench::Element::Record64}));
+    EXPECT_EQ(axes.warmup, 2);
+    EXPECT_EQ(axes.output, "r.json");
+    EXPECT_EQ(ParseBenchOptions({"--layout=scattered"}).layouts,
+              std::vector{bench::Layout::Scattered});
+    EXPECT_EQ(ParseBenchOptions({"--element", "all"}).elements.size(), bench::AllElements().size());
+    EXPECT_EQ(d.layouts, std::vector{bench::Layout::Ordered});
+    EXPECT_EQ(d.elements, std::vector{bench::Element::Int32});
+    EXPECT_EQ(d.warmup, 0);
 }
 
 TEST(BenchOptionsTest, RefusedFormsExit2WithOneLine) {
@@ -78,6 +96,15 @@ TEST(BenchOptionsTest, RefusedFormsExit2WithOneLine) {
         {{"--format", "xml"}, "tessik bench: invalid value for --format: 'xml'"},
         {{"--format=JSON"}, "tessik bench: invalid value for --format: 'JSON'"},
         {{"-r"}, "tessik bench: unknown option '-r'"},
+        {{"--count", "0"}, "tessik bench: invalid value for --count: '0' (expected 1 to "},
+        {{"--sizes", "5,0"}, "tessik bench: invalid value for --sizes: '0' (expected 1 to "},
+        {{"--layout", "diagonal"}, "tessik bench: invalid value for --layout: 'diagonal'"},
+        {{"--element", "float"}, "tessik bench: unknown element 'float'"},
+        {{"--warmup", "-1"}, "tessik bench: invalid value for --warmup: '-1'"},
+        {{"-o", ""}, "tessik bench: option -o: an empty file name"},
+        {{"--engine-only", "--layout", "scattered"}, "tessik bench: --engine-only fills the"},
+        {{"-o", "/nonexistent/dir/report.json"},
+         "tessik bench: cannot write '/nonexistent/dir/report.json': No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.starts);
@@ -116,9 +143,10 @@ TEST(BenchReportTest, JsonHoldsEveryShapeContenderAndDirection) {
     std::set<Key> seen;
     for (const QJsonValue& v : root["results"].toArray()) {
         const QJsonObject o = v.toObject();
-        EXPECT_EQ(o.keys(), (QStringList{"comparisons", "contender", "direction", "max_ms",
-                                         "median_ms", "min_ms", "moves", "n",
-                                         "ratio_to_std_list", "shape"}));
+        EXPECT_EQ(o.keys(), (QStringList{"comparisons", "contender", "direction", "element",
+                                         "layout", "max_ms", "mean_ms", "median_ms", "min_ms",
+                                         "moves", "n", "ratio_to_std_list", "shape",
+                                         "stddev_ms"}));
         const Key key{o["shape"].toString().toStdString(), o["n"].toInt(),
                       o["direction"].toString().toStdString(),
                       o["contender"].toString().toStdString()};
@@ -161,11 +189,11 @@ TEST(BenchReportTest, CsvAndTableHoldTheSameResults) {
     std::getline(in, line);
     EXPECT_EQ(line,
               "shape,n,direction,contender,median_ms,min_ms,max_ms,comparisons,moves,"
-              "ratio_to_std_list");
+              "ratio_to_std_list,layout,element,mean_ms,stddev_ms");
     std::map<std::string, std::vector<std::string>> rows;
     while (std::getline(in, line)) {
         const std::vector<std::string> f = Split(line, ',');
-        ASSERT_EQ(f.size(), 10u) << line;
+        ASSERT_EQ(f.size(), 14u) << line;
         rows[f[3]] = f;
     }
     ASSERT_EQ(rows.size(), 2u);
@@ -192,11 +220,96 @@ TEST(BenchReportTest, CsvAndTableHoldTheSameResults) {
 }
 
 TEST(BenchReportTest, EveryShapeAndContenderRuns) {
-    const Ran r = RunCli({"bench", "--shape", "all", "--contenders", "all", "--sizes", "0,1,64",
+    const Ran r = RunCli({"bench", "--shape", "all", "--contenders", "all", "--sizes", "1,2,64",
                           "--repeat", "1", "--direction", "both", "--format", "csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     const size_t lines = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
     EXPECT_EQ(lines, 1 + AllShapes().size() * 3 * 2 * bench::AllContenders().size());
+}
+
+// Each layout and element in the JSON, the engine only where it runs, and the
+// machine, compiler, build type and date of the run.
+TEST(BenchReportTest, JsonHoldsLayoutsElementsAndTheMachine) {
+    const Ran r = RunCli({"bench", "--shape", "reversed", "--count", "200", "--repeat", "3",
+                          "--warmup", "1", "--layout", "both", "--element", "all", "--contenders",
+                          "engine,vector-relink", "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(root["warmup"].toInt(), 1);
+    const QJsonObject machine = root["machine"].toObject();
+    EXPECT_FALSE(machine["cpu"].toString().isEmpty());
+    EXPECT_GE(machine["cores"].toInt(), 1);
+    EXPECT_FALSE(machine["caches"].toString().isEmpty());
+    EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d+ \d+\.\d+ \d+\.\d+$)")
+                    .match(machine["load"].toString()).hasMatch())
+        << machine["load"].toString().toStdString();
+    EXPECT_FALSE(root["compiler"].toString().isEmpty());
+    EXPECT_FALSE(root["build_type"].toString().isEmpty());
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)")
+                    .match(root["date"].toString()).hasMatch());
+
+    std::multiset<std::string> seen;
+    for (const QJsonValue& v : root["results"].toArray()) {
+        const QJsonObject o = v.toObject();
+        seen.insert(o["contender"].toString().toStdString() + " " +
+                    o["layout"].toString().toStdString() + " " +
+                    o["element"].toString().toStdString());
+        EXPECT_LE(o["min_ms"].toDouble(), o["mean_ms"].toDouble());
+        EXPECT_LE(o["mean_ms"].toDouble(), o["max_ms"].toDouble());
+        EXPECT_GE(o["stddev_ms"].toDouble(), 0);
+        EXPECT_LE(o["stddev_ms"].toDouble(), o["max_ms"].toDouble() - o["min_ms"].toDouble());
+        EXPECT_EQ(static_cast<uint64_t>(o["comparisons"].toInteger()),
+                  ComparisonsOf(o["contender"].toString().toStdString(), "reversed", 200, false));
+    }
+    const std::multiset<std::string> expected = {
+        "engine ordered int32",          "engine scattered int32",
+        "vector-relink ordered int32",   "vector-relink scattered int32",
+        "vector-relink ordered record64", "vector-relink scattered record64",
+        "vector-relink ordered string16", "vector-relink scattered string16"};
+    EXPECT_EQ(seen, expected);
+}
+
+// Times in the unit that suits each, and a closing line for each block.
+TEST(BenchReportTest, TableUnitsAndSummary) {
+    const struct {
+        double ms;
+        const char* shown;
+    } units[] = {{0.000000812, "1 ns"},  {0.000812, "812 ns"}, {0.0034149, "3.41 µs"},
+                 {0.9997, "1.00 ms"},    {38.24, "38.2 ms"},   {383.26, "383 ms"},
+                 {1250, "1.25 s"},       {73000, "73.0 s"},    {0, "0 ns"}};
+    for (const auto& u : units) EXPECT_EQ(bench::FormatDuration(u.ms), u.shown) << u.ms;
+
+    const Ran r = RunCli({"bench", "--count", "3000", "--repeat", "3", "--contenders",
+                          "power,std-sort"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(QRegularExpression(
+                    "\\n(power_sort|std::sort vector) \\d+\\.\\d\\d x faster than std::list::sort\\n|"
+                    "\\nstd::list::sort fastest\\n")
+                    .match(QString::fromStdString(r.out)).hasMatch())
+        << r.out;
+    EXPECT_TRUE(QRegularExpression("\\npower +\\d+(\\.\\d+)? (ns|µs|ms|s) +\\d")
+                    .match(QString::fromStdString(r.out)).hasMatch())
+        << r.out;
+    EXPECT_NE(r.out.find("3000 values, ascending, ordered, int32"), std::string::npos) << r.out;
+    for (const std::string line : {"GCC ", "cores; "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+// -o: the report in the file, nothing on standard output.
+TEST(BenchOutputTest, OutputFileTakesTheReport) {
+    const std::string path = ::testing::TempDir() + "tessik_bench_report.csv";
+    const Ran r = RunCli({"bench", "--count", "50", "--repeat", "1", "--contenders", "power",
+                          "--format", "csv", "-o", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::ifstream in(path);
+    std::string header, row, more;
+    std::getline(in, header);
+    std::getline(in, row);
+    EXPECT_EQ(header.rfind("shape,n,direction,contender,", 0), 0u) << header;
+    EXPECT_EQ(row.rfind("random,50,ascending,power,", 0), 0u) << row;
+    EXPECT_FALSE(std::getline(in, more)) << "one contender asked for";
+    std::remove(path.c_str());
 }
 
 TEST(BenchGuardTest, RefusesSizesThatCannotFit) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The chart script turns a small report of the tool into a valid SVG with a
-# panel pair for each shape and a line for each contender and direction.
+# row of panels for each shape and a line for each contender and direction;
+# it helps with --help and names the package to install without matplotlib.
 set -u
 tessik="$1"
 chart="$2"
@@ -18,7 +19,8 @@ import xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == "{http://www.w3.org/2000/svg}svg", root.tag
 text = "".join(root.itertext())
-for words in ("sorted: time per element", "sorted: comparisons",
+for words in ("sorted: time over std::list::sort's", "(lower is better)",
+              "sorted: time per element", "sorted: comparisons",
               "few-distinct: time per element", "few-distinct: comparisons",
               "engine", "power (descending)", "std-list", "comparisons / (n log2 n)"):
     assert words in text, words
@@ -36,5 +38,22 @@ for bad in '{"results": 3' '{"results": 3}' '{"results": [{"n": 5}]}'; do
     [ $status -eq 1 ] || fail "$bad: exit status $status"
     [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "$bad: message $(cat "$dir/err")"
     [ ! -e "$dir/bad.svg" ] || fail "$bad: a chart"
+done
+# --help: a usage text on standard output, exit status 0.
+/usr/bin/python3 "$chart" --help >"$dir/help" || fail "--help exited $?"
+grep -q 'REPORT.json' "$dir/help" || fail "--help: $(cat "$dir/help")"
+
+# Without matplotlib (-S: no site packages): one line naming the package.
+/usr/bin/python3 -S "$chart" "$dir/report.json" "$dir/none.svg" 2>"$dir/err"; status=$?
+[ $status -eq 1 ] || fail "without matplotlib: exit status $status"
+grep -q 'python3-matplotlib' "$dir/err" || fail "without matplotlib: $(cat "$dir/err")"
+[ ! -e "$dir/none.svg" ] || fail "without matplotlib: a chart"
+
+# A report with both layouts and two elements: a row for each.
+"$tessik" bench --shape random --sizes 50,200 --repeat 1 --layout both --element int32,record64 \
+    --contenders power,vector-relink --format json -o "$dir/axes.json" || fail "bench axes"
+/usr/bin/python3 "$chart" "$dir/axes.json" "$dir/axes.svg" || fail "chart axes"
+for words in "random (ordered, int32)" "random (scattered, record64)" "vector-relink"; do
+    grep -qF "$words" "$dir/axes.svg" || fail "axes chart lacks $words"
 done
 echo "chart: ok"

@@ -14,6 +14,7 @@
 
 #include "CliRun.h"
 #include "ValueLists.h"
+#include "cli/BenchOptions.h"
 #include "cli/Cli.h"
 
 namespace tessik::cli {
@@ -45,14 +46,36 @@ bool statsAre(const std::string& err, const std::string& countLines) {
     return n > 0 && rest.substr(n) == "\n";
 }
 
-// "<label> <spaces><number>" somewhere in out; returns what follows the number.
-std::string_view afterNumber(const std::string& out, const std::string& label) {
-    const size_t at = out.find(label);
+// The bench table's row of a contender, without its line end.
+std::string rowOf(const std::string& out, const std::string& name) {
+    const size_t at = out.find("\n" + name + " ");
     if (at == std::string::npos) return {};
-    std::string_view rest = std::string_view(out).substr(at + label.size());
-    while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
-    const size_t n = fixedNumberAt(rest);
-    return n ? rest.substr(n) : std::string_view{};
+    return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// "<spaces><number> <unit>" at the start of s; returns its length, 0 if none.
+size_t timeAt(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    const size_t digits = i;
+    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
+    if (i == digits || i >= s.size() || s[i] != ' ') return 0;
+    for (std::string_view unit : {"ns", "µs", "ms", "s"})
+        if (s.substr(i + 1, unit.size()) == unit) return i + 1 + unit.size();
+    return 0;
+}
+
+// The ratio column of a bench row: the fixed number before the two counts.
+double ratioIn(const std::string& row) {
+    size_t end = row.size();
+    for (int field = 0; field < 2; ++field) {
+        end = row.find_last_not_of(' ', end - 1);
+        end = row.find_last_of(' ', end);
+    }
+    const size_t stop = row.find_last_not_of(' ', end);
+    const size_t start = row.find_last_of(' ', stop) + 1;
+    const std::string_view number = std::string_view(row).substr(start, stop + 1 - start);
+    return fixedNumberAt(number) == number.size() ? std::stod(std::string(number)) : -1;
 }
 
 TEST(CliSortTest, SortsWhiteSpaceSeparatedIntegers) {
@@ -149,6 +172,13 @@ TEST(CliOptionsTest, MistakesExitWithStatus2AndSayWhat) {
         {{"bench", "--repeat", "0"}, "tessik bench: invalid value for --repeat: '0'"},
         {{"bench", "--range", "4294967296"}, "tessik bench: invalid value for --range"},
         {{"bench", "--seed", ""}, "tessik bench: invalid value for --seed: ''"},
+        // Sizes below 1 and an empty range of values.
+        {{"bench", "--count", "0"},
+         "tessik bench: invalid value for --count: '0' (expected 1 to 2147483647)"},
+        {{"bench", "--sizes", "10,0"},
+         "tessik bench: invalid value for --sizes: '0' (expected 1 to 2147483647)"},
+        {{"bench", "--range=0"},
+         "tessik bench: invalid value for --range: '0' (expected 1 to 4294967295)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -177,8 +207,8 @@ TEST(CliOptionsTest, BenchOptionValues) {
     EXPECT_EQ(d.repeat, 5);
     EXPECT_FALSE(d.descending);
     const BenchOptions o = ParseBenchOptions(
-        {"--count=0", "--range", "4294967295", "--seed", "0", "--repeat=2", "--descending"});
-    EXPECT_EQ(o.count, 0);
+        {"--count=1", "--range", "4294967295", "--seed", "0", "--repeat=2", "--descending"});
+    EXPECT_EQ(o.count, 1);
     EXPECT_EQ(o.range, 4294967295u);
     EXPECT_EQ(o.seed, 0u);
     EXPECT_EQ(o.repeat, 2);
@@ -202,11 +232,13 @@ TEST(CliBenchTest, ReportsTheEnginesCountsAndTheThreeTimes) {
         EXPECT_NE(r.out.find("moves: " + std::to_string(engine.moves) + "\n"),
                   std::string::npos) << r.out;
         EXPECT_NE(r.out.find("data count: 100\n"), std::string::npos);
-        const std::string_view engineLine = afterNumber(r.out, "Tessik sort:");
-        EXPECT_EQ(engineLine.substr(0, 28), "  (ratio to std::list::sort ") << r.out;
-        EXPECT_GT(fixedNumberAt(engineLine.substr(std::min<size_t>(28, engineLine.size()))), 0u);
-        EXPECT_FALSE(afterNumber(r.out, "std::list::sort:").empty()) << r.out;
-        EXPECT_FALSE(afterNumber(r.out, "std::sort vector:").empty()) << r.out;
+        // The engine's row: its median with a unit, then (after the mean, σ,
+        // minimum and maximum) its ratio to std::list::sort.
+        const std::string engineRow = rowOf(r.out, "engine");
+        EXPECT_GT(timeAt(engineRow.substr(std::string("engine").size())), 0u) << r.out;
+        EXPECT_GT(ratioIn(engineRow), 0.0) << engineRow;
+        EXPECT_EQ(ratioIn(rowOf(r.out, "std-list")), 1.0) << r.out;
+        EXPECT_GT(ratioIn(rowOf(r.out, "std-sort")), 0.0) << r.out;
     }
     const Ran e = runCli({"bench", "--count", "100", "--repeat", "1", "--engine-only"});
     EXPECT_EQ(e.status, 0);

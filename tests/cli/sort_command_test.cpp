@@ -34,6 +34,14 @@ TEST(SortOptionsTest, AcceptedForms) {
         {{"sort", "--descending", a.path}, "5\n1\n"},
         {{"sort", a.path, "-", b.path}, "1\n2\n3\n4\n5\n"},  // '-' is standard input: "3"
         {{"sort", "--", a.path}, "1\n5\n"},
+        // sort's habits: -n is what it does anyway, -s changes nothing on integers.
+        {{"sort", "-rn", a.path}, "5\n1\n"},
+        {{"sort", "-nrs", a.path}, "5\n1\n"},
+        {{"sort", "-rs", a.path}, "5\n1\n"},
+        {{"sort", "--numeric-sort", "--stable", a.path}, "1\n5\n"},
+        {{"sort", "-ra", "power", a.path}, "5\n1\n"},
+        {{"sort", "--algorithm=stable", a.path, "-"}, "1\n3\n5\n"},
+        {{"sort", "-u", a.path, a.path}, "1\n5\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back() + " " + c.args[1]);
@@ -76,11 +84,19 @@ TEST(SortOptionsTest, RefusedFormsExit2WithOneLine) {
         {{"sort", "--output="}, "tessik sort: option --output: an empty file name"},
         {{"sort", "-o", "a", "-o", "b"}, "tessik sort: more than one output file"},
         {{"sort", "-x"}, "tessik sort: unknown option '-x' (see 'tessik sort --help')"},
-        {{"sort", "-rs"}, "tessik sort: unknown option '-rs' (see 'tessik sort --help')"},
+        {{"sort", "-rq"}, "tessik sort: unknown option '-q' in '-rq' (see 'tessik sort --help')"},
         {{"sort", "--reverse=yes"},
          "tessik sort: unknown option '--reverse=yes' (see 'tessik sort --help')"},
         {{"sort", "--stat"}, "tessik sort: unknown option '--stat' (see 'tessik sort --help')"},
         {{"--versio"}, "tessik: unknown command '--versio' (see 'tessik --help')"},
+        {{"sort", "-a"}, "tessik sort: option -a needs a value"},
+        {{"sort", "-a", "quick"},
+         "tessik sort: invalid value for -a: 'quick' (expected engine, tessik, stable, power)"},
+        {{"sort", "--check=quiet"},
+         "tessik sort: unknown option '--check=quiet' (see 'tessik sort --help')"},
+        {{"sort", "-c", "-o", "x"}, "tessik sort: -c and -o do not go together"},
+        {{"sort", "-C", "--stats"}, "tessik sort: -C and --stats do not go together"},
+        {{"sort", "-m", "--stats"}, "tessik sort: -m and --stats do not go together"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -99,6 +115,9 @@ TEST(SortOptionsTest, VersionAndHelp) {
     const Ran h = RunCli({"--help"});
     for (const char* word : {"  sort ", "  bench ", "--version", "--help"})
         EXPECT_NE(h.out.find(word), std::string::npos) << word;
+    // After the command, too.
+    EXPECT_EQ(RunCli({"sort", "--version"}).out, v.out);
+    EXPECT_EQ(RunCli({"sort", "-r", "--version", "x"}).out, v.out);
     const Ran s = RunCli({"sort", "--help"});
     for (const char* word : {"-r, --reverse, --descending", "-o, --output FILE", "--stats"})
         EXPECT_NE(s.out.find(word), std::string::npos) << word;
@@ -177,6 +196,12 @@ TEST(SortInputTest, TokensFileNamesAndOptionsAreShownEscaped) {
         {{"sort", "--\x1b[2J"}, "", "tessik sort: unknown option '--\\x1b[2J' (see 'tessik sort --help')"},
         {{"bench", "--shape", "\x1b[2J"}, "", "tessik bench: unknown shape '\\x1b[2J'"},
         {{"\x07"}, "", "tessik: unknown command '\\x07' (see 'tessik --help')"},
+        // U+202E would show the rest of the line backwards; U+200F, U+2066 and
+        // U+061C are bidirectional controls too.
+        {{"sort", "/nonexistent/\u202Egnp.exe"}, "",
+         "tessik: cannot read '/nonexistent/\\xe2\\x80\\xaegnp.exe': No such file or directory"},
+        {{"sort"}, "1 \u200F\u2066\u061C", "tessik: <stdin>:1: not a 32-bit integer: "
+                                          "'\\xe2\\x80\\x8f\\xe2\\x81\\xa6\\xd8\\x9c'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);

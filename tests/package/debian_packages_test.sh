@@ -9,6 +9,8 @@ work="$2"
 version="$3"
 app_id="$4"
 headers="$5"
+maintainer="$6"
+homepage="$7"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -30,6 +32,7 @@ files() { dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print
 expected_app=$(sort <<END
 /usr/bin/tessik
 /usr/bin/tessik-sort
+/usr/share/tessik-sort/tessik-bench-chart
 /usr/share/applications/$app_id.desktop
 /usr/share/doc/tessik-sort/CHANGELOG.md
 /usr/share/doc/tessik-sort/changelog.gz
@@ -65,6 +68,14 @@ for deb in "$app_deb" "$dev_deb"; do
 done
 [ "$(field "$app_deb" Architecture)" = "$arch" ] || fail "tessik-sort is not Architecture: $arch"
 [ "$(field "$dev_deb" Architecture)" = all ] || fail "libtessik-sort-dev is not Architecture: all"
+# Who made them and where they live: as the build was told, and no web
+# address at all when it was given none.
+for deb in "$app_deb" "$dev_deb"; do
+    [ "$(field "$deb" Maintainer)" = "$maintainer" ] ||
+        fail "$(basename "$deb"): Maintainer $(field "$deb" Maintainer)"
+    [ "$(dpkg-deb --field "$deb" Homepage)" = "$homepage" ] ||
+        fail "$(basename "$deb"): Homepage '$(dpkg-deb --field "$deb" Homepage)', not '$homepage'"
+done
 depends=$(field "$app_deb" Depends)
 echo "tessik-sort Depends: $depends"
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
@@ -89,10 +100,22 @@ desktop="$usr/share/applications/$app_id.desktop"
 out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the entry's icon $icon is not packaged"
-appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml" ||
-    fail "appstreamcli validate"
-grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
-    "$usr/share/metainfo/$app_id.metainfo.xml" || fail "the metainfo does not launch $app_id.desktop"
+metainfo="$usr/share/metainfo/$app_id.metainfo.xml"
+if [ -z "$homepage" ]; then
+    # Nothing a user is shown points to a page: the control fields, the
+    # copyright files, the AppStream file, the desktop entry, the man pages.
+    links=$( (dpkg-deb --info "$app_deb"; dpkg-deb --info "$dev_deb"
+              cat "$metainfo" "$desktop" "$usr"/share/doc/*/copyright
+              for gz in "$usr"/share/man/man1/*.gz; do zcat "$gz"; done) |
+             grep -o -E '(https?|ftp)://[^ <"]*' | grep -v -x 'https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' || true)
+    [ -z "$links" ] || fail "web addresses with no homepage given: $links"
+    # With no address to check, the online validation is the offline one.
+    appstreamcli validate "$metainfo" || fail "appstreamcli validate"
+else
+    grep -qF "<url type=\"homepage\">$homepage</url>" "$metainfo" || fail "the metainfo has no homepage $homepage"
+    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+fi
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "the metainfo does not launch $app_id.desktop"
 
 for bin in tessik tessik-sort; do
     file "$usr/bin/$bin" | grep -q ', stripped' || fail "$bin is not stripped"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "workbench/Contenders.h"
@@ -12,7 +13,7 @@ namespace tessik::bench {
 namespace {
 
 TEST(ContendersTest, NamesRoundTrip) {
-    EXPECT_EQ(AllContenders().size(), 7u);
+    EXPECT_EQ(AllContenders().size(), 11u);
     for (const ContenderInfo& c : AllContenders()) {
         EXPECT_EQ(ContenderNamed(c.name), c.contender);
         EXPECT_EQ(InfoOf(c.contender).name, c.name);
@@ -43,6 +44,47 @@ TEST(ContendersTest, EachSortsEveryShapeBothWays) {
             }
         }
     }
+}
+
+// Every element and layout holds the shape's values in the shape's order: a
+// contender sorts each, with the same comparisons as on int32 in order (the
+// keys order alike, and where a node lies does not change what is compared).
+TEST(ContendersTest, ElementsAndLayoutsKeepTheValuesOrder) {
+    for (Shape shape : {Shape::Random32, Shape::FewDistinct, Shape::NearlySorted}) {
+        const std::vector<int32_t> values = MakeValues(shape, 3000, 11, 1000);
+        for (bool descending : {false, true})
+            for (const ContenderInfo& c : AllContenders()) {
+                const OperationCounts plain = CountOperations(c.contender, values, descending);
+                for (const LayoutInfo& layout : AllLayouts())
+                    for (const ElementInfo& element : AllElements()) {
+                        SCOPED_TRACE(std::string(ShapeName(shape)) + " " + std::string(c.name) +
+                                     " " + std::string(layout.name) + " " +
+                                     std::string(element.name) + (descending ? " descending" : ""));
+                        const bench::Setup setup{layout.layout, element.element};
+                        if (!Runs(c.contender, element.element)) {
+                            EXPECT_THROW(Prepare(c.contender, values, descending, setup),
+                                         std::invalid_argument);
+                            continue;
+                        }
+                        auto unsorted = Prepare(c.contender, values, descending, setup);
+                        EXPECT_FALSE(unsorted->InOrder());
+                        const OperationCounts counts =
+                            CountOperations(c.contender, values, descending, setup);
+                        EXPECT_EQ(counts.comparisons, plain.comparisons);
+                        EXPECT_EQ(counts.moves, plain.moves);
+                    }
+            }
+    }
+    EXPECT_TRUE(Runs(Contender::Engine, Element::Int32));
+    EXPECT_FALSE(Runs(Contender::Engine, Element::String16));
+}
+
+TEST(ContendersTest, NamesOfLayoutsAndElements) {
+    for (const LayoutInfo& l : AllLayouts()) EXPECT_EQ(LayoutNamed(l.name), l.layout);
+    for (const ElementInfo& e : AllElements()) EXPECT_EQ(ElementNamed(e.name), e.element);
+    EXPECT_EQ(AllLayouts().size(), 2u);
+    EXPECT_EQ(AllElements().size(), 3u);
+    EXPECT_FALSE(LayoutNamed("both"));  // a choice of the command line, not a layout
 }
 
 TEST(ContendersTest, InOrderSeesAnUnsortedContainer) {
