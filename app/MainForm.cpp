@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/ErrorBoundary.h"
 #include "app/Randomize.h"
+#include "app/WatchWindow.h"
 
 namespace tessik {
 
@@ -164,6 +165,13 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     edtDuration = edit("edtDuration", 10, QStringLiteral("ms"), 71, 283);
     lblDataCount = label("lblDataCount", QStringLiteral("Data count"), 13, 313, 53);
     edtDataCount = edit("edtDataCount", 10, blank, 71, 310);
+    // In the panel's free space under the results, clear of every control.
+    btnWatch = button("btnWatch", QStringLiteral("&Watch…"), 47, 345);
+    btnWatch->setToolTip(
+        QStringLiteral("Watch a sort step by step: runs, run stack, block moves, merge tree (Alt+W)"));
+    // Tab keeps walking the window's own controls in their order, as it always
+    // did: the button is reached by its key, Alt+W, and by the mouse.
+    btnWatch->setFocusPolicy(Qt::ClickFocus);
 
     // The tab order is the order in which the controls were placed, not
     // their order on screen.
@@ -178,6 +186,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
             [this] { RunHandler([this] { btnGenerateClick(btnGenerate); }); });
     connect(btnSort, &QPushButton::clicked, this,
             [this] { RunHandler([this] { btnSortClick(btnSort); }); });
+    connect(btnWatch, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnWatchClick(btnWatch); }); });
 
     // The memory guard's cost per value is measured now, before the window
     // holds any list: an allocator that keeps freed cells would otherwise
@@ -246,6 +256,13 @@ void TForm2::btnSortClick(QObject* /*Sender*/) {
     edtMovesCount->setValue(static_cast<long double>(counts.moves));
 
     ShowList(*ListBox2);
+}
+
+void TForm2::btnWatchClick(QObject* /*Sender*/) {
+    if (!fWatch) fWatch = new TWatchWindow(this);
+    fWatch->show();
+    fWatch->raise();
+    fWatch->activateWindow();
 }
 
 void TForm2::ShowList(TListBox& lines) {

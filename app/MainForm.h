@@ -41,6 +41,8 @@ private:
 
 // The program's window: generates a list of pseudo-random integers, sorts it
 // with the Tessik sort and shows what the sort measured.
+class TWatchWindow;
+
 class TForm2 : public QWidget {
     Q_OBJECT
 
@@ -68,6 +70,9 @@ public:
     TZelExtEdit* edtDuration;
     QLabel* lblDataCount;
     TZelExtEdit* edtDataCount;
+    // Opens the watch window; added below Data count, outside the Tab cycle
+    // (Alt+W).
+    QPushButton* btnWatch;
 
     // The splitter that holds ListBox1 | Panel1 | ListBox2; its handles are
     // Splitter1 and Splitter2.
@@ -83,6 +88,10 @@ public:
     void FormCreate(QObject* Sender);
     void btnGenerateClick(QObject* Sender);
     void btnSortClick(QObject* Sender);
+    void btnWatchClick(QObject* Sender);
+
+    // The watch window, once opened (it stays, hidden, when closed).
+    TWatchWindow* Watch() const { return fWatch; }
 
 private:
     friend struct Form2Access;  // benchmarks time a listing alone
@@ -93,6 +102,7 @@ private:
 
     QSplitter* fSplitter;
     std::unique_ptr<TLinkedList<TInteger>> fLinkedList;
+    TWatchWindow* fWatch = nullptr;
 };
 
 // The window's font: Tahoma 8 pt where installed, the system's sans-serif

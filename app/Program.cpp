@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/Application.h"
 #include "platform/FormatSettings.h"
@@ -110,6 +111,8 @@ int RunProgram(int argc, char** argv, const std::function<void(TForm2&)>& onShow
 
         TForm2 form;
         form.show();
+        for (int i = 1; i < argc; ++i)
+            if (std::string_view(argv[i]) == "--watch") form.btnWatchClick(nullptr);
         if (onShown) onShown(form);
         exitCode = app->exec();
 

@@ -20,6 +20,7 @@ constexpr const char* kHelp =
     "\n"
     "  -h, --help       show this text\n"
     "  -v, --version    show the version\n"
+    "  --watch          open the Watch the sort window as well\n"
     "\n"
     "Qt's standard options are taken as well, for example -platform NAME,\n"
     "-style NAME, -qwindowgeometry WxH+X+Y and -reverse. Other arguments are\n"

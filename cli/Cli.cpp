@@ -64,6 +64,7 @@ const std::vector<Command>& Commands() {
         {"sort", "sort integers from files or standard input", RunSort, SortOptionDecls},
         {"bench", "time the Tessik sort against other sorts on shapes of input", RunBench,
          BenchOptionDecls},
+        {"trace", "write what a sort does, step by step, as JSON", RunTrace, TraceOptionDecls},
     };
     return commands;
 }

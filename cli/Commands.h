@@ -26,7 +26,9 @@ std::vector<const OptionDecl*> MainOptions();
 
 int RunSort(const std::vector<std::string_view>& args, const Io& io);
 int RunBench(const std::vector<std::string_view>& args, const Io& io);
+int RunTrace(const std::vector<std::string_view>& args, const Io& io);
 std::vector<const OptionDecl*> SortOptionDecls();
 std::vector<const OptionDecl*> BenchOptionDecls();
+std::vector<const OptionDecl*> TraceOptionDecls();
 
 }  // namespace tessik::cli

@@ -24,9 +24,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME tessik-sort)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION science)
 # The Qt libraries come from the binaries' own links; the SVG plugins that
-# draw the window's icon are loaded at run time, so they are named here.
+# draw the window's icon are loaded at run time, so they are named here, and
+# so is the interpreter of the chart script; the script says which package
+# to install when matplotlib is missing, so that one is only recommended.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libqt6svg6")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libqt6svg6, python3")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "python3-matplotlib")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
   "Sort a million linked-list integers with the Tessik sort
 A desktop tool that generates a doubly linked list of pseudo-random

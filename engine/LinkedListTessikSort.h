@@ -1,58 +1,28 @@
 #pragma once
 
-// The Tessik sort, in one place.
+// The program's engine: the Tessik rule of <tessik/detail/run_merge.h>
+// (which explains the algorithm and its invariants) run on a TLinkedList with
+// a TComparator, and its steps mapped onto the engine's records and fields:
 //
-// A single forward pass cuts the list into natural runs: stretches in which no
-// element must come strictly before its predecessor. A run starts with two
-// nodes; if they are out of order they are swapped first, so every run but
-// one that ends the list has at least two nodes. Equal elements continue a
-// run, and a run of equal values is one run.
-//
-// Runs found so far wait on a stack, bottom first, each described by a run
-// record (First, Last, Count). After each new run is pushed, the stack
-// collapses: while the run below the top is not longer than the top, the two
-// merge into the lower record. So after every collapse:
-//   - the pending runs lie next to each other in the list, in stack order;
-//   - each is in order;
-//   - their Counts strictly decrease from the bottom up.
-// At the end of the list the whole stack merges down from the top.
-//
-// A merge never copies an element. The lower run A is scanned with node1
-// while node2 waits at the first unplaced node of the upper run B. When node2
-// must come strictly before node1, the block of B from node2 on that belongs
-// in front of node1 is gathered (it goes on while node1 does not come strictly
-// before the next node of B, so equal elements join it) and moved there in one
-// relinking. A move is one relinking of the list: the swap of a run's first
-// pair, or one block moved by a merge. Every merge ends with exactly one
-// counted move: the last block of B moved into A, or B's remaining tail "moved"
-// behind A's last node, where it already is.
-//
-// The comparator's verdict: Result = 1 means Value1 goes first, -1 that Value2
-// goes first, 0 that they rank equal. The tests are deliberately asymmetric:
-// runs end, and gathers start, on -1; a gather goes on while the verdict is
-// not 1. That is why the sort is NOT stable: equal elements of B are gathered
-// in front of their equal in A, and the three 1s of 1, 2, 3, 0, 1, 0, 1 end in
-// the reverse of their first order.
-//
-// Why a pool of 100 records suffices: with strictly decreasing Counts of at
-// least 2, a stack of 100 pending runs needs 101 + 100 + ... + 2 = 5150 nodes
-// in an order built for it (each run starting below the end of the one before)
-// and one more node to need a 101st record. Random data stays far below: a
-// million random values use about 30. Past 100 the pool simply grows, and
-// getDataCount then reports the grown pool.
-//
-// The worst case follows from the same rule: runs of lengths k, k - 1, ..., 2
-// never collapse while they are read, and the final collapse merges them from
-// the smallest up, re-scanning the growing run each time: about k^3 / 6
-// comparisons for about k^2 / 2 elements (471 million for a million), where a
-// random million costs 20 million. power_sort() in tessik_sort.h uses the
-// same runs and merges in an order that is O(n log n) on every input.
-//
-// The merge's node1, node2 and node2start, and fData1 and fData2, are written
-// by every merge and read by nothing afterwards: they are the engine's
-// documented state, kept so that a debugger shows where a merge was.
+// - A node is a TLinkedListItem pointer; a move is moveToNext or moveBefore.
+// - A comparison is one Compare call. Its verdict Result = 1 means Value1 goes
+//   first, -1 that Value2 goes first, 0 that they rank equal: "b must come
+//   strictly before a" is Result == -1 of Compare(a, b), and "a need not come
+//   strictly before b" is Result != 1. The comparator counts the comparisons;
+//   the engine counts its moves in movesCount.
+// - The run stack is the pool of TTessikSortData records (First, Last, Count),
+//   from the pool's first record up to fCurrentDataNode. The pool starts with
+//   100 records: with strictly decreasing Counts of at least 2, 100 pending
+//   runs need 101 + 100 + ... + 2 = 5150 nodes in an order built for it and
+//   one more node to need a 101st record (a random million uses about 30).
+//   Past 100 the pool grows, and getDataCount then reports the grown pool.
+// - merge_begin and merge_end write fData1 and fData2, the two records being
+//   merged, and node1, node2 and node2start, where the merge's scans stopped.
+//   Nothing reads them afterwards: they are the engine's documented state,
+//   kept so that a debugger shows where a merge was.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -73,9 +43,6 @@ public:
 
 // The Tessik sort: an in-place natural run-merge sort of a TLinkedList by a
 // TComparator. Nodes are only relinked, never created, copied or destroyed.
-// The algorithm itself is detail/run_merge.h, shared with tessik_sort(); this
-// class runs it on its own list, comparator and pool of run records, and
-// keeps its documented state (see the end of the comment above).
 template <class T>
 class TLinkedListTessikSort : public TObject {
 public:
@@ -150,8 +117,7 @@ private:
         fData = nullptr;
     }
 
-    // The engine's list and comparator as the shared algorithm sees them.
-    // Result = 1 means Value1 goes first, -1 that Value2 goes first.
+    // The engine's list and comparator as the core's Ops.
     template <class C>
     struct Ops {
         using node = Node*;
@@ -186,11 +152,11 @@ private:
             __builtin_prefetch(n);
 #endif
         }
-        void merging(Data& a, Data& b) {
+        void merge_begin(std::size_t, Data& a, Data& b) {
             engine->fData1 = &a;
             engine->fData2 = &b;
         }
-        void merged(node n1, node n2, node n2start) {
+        void merge_end(std::size_t, const Data&, node n1, node n2, node n2start) {
             engine->node1 = n1;
             engine->node2 = n2;
             engine->node2start = n2start;

@@ -10,7 +10,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-matplotlib
   xvfb xauth fonts-dejavu-core time
-  libqt6svg6
+  libqt6svg6 qt6-svg-dev
+  # the trace's JSON
+  nlohmann-json3-dev
   # making and checking the Debian packages and the man pages
   dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils
 )

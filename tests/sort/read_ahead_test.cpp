@@ -11,6 +11,7 @@
 #include <list>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <tessik/tessik_sort.h>
@@ -45,7 +46,7 @@ struct StampingOps : detail::splice_ops<List, KeyLess> {
         : detail::splice_ops<List, KeyLess>(list, comp), seen(seen) {}
 
     template <class Run>
-    void merging(Run& a, Run& b) {
+    void merge_begin(std::size_t, const Run& a, const Run& b) {
         ++seen.merges;
         for (It n = a.First;; ++n) {
             n->merge = seen.merges;
@@ -64,44 +65,14 @@ struct StampingOps : detail::splice_ops<List, KeyLess> {
     bool large = false;
 };
 
-enum class Policy { kTessik, kStableTessik, kPower };
-
-Seen SortStamped(Policy policy, List& list, sort_stats& stats) {
+// The sort's own merge rule on the stamping Ops.
+template <class Sort>
+Seen SortStamped(List& list, sort_stats& stats) {
     Seen seen;
     KeyLess comp;
     StampingOps ops(list, comp, seen);
-    const detail::stats_count count{&stats};
-    using Run = detail::run_record<It, std::size_t>;
-    switch (policy) {
-        case Policy::kTessik: {
-            detail::run_merger<StampingOps, detail::gather_rule::not_after, detail::stats_count> m(ops, count);
-            detail::small_run_stack<Run> stack;
-            detail::tessik_policy(m, ops, stack);
-            break;
-        }
-        case Policy::kStableTessik: {
-            detail::run_merger<StampingOps, detail::gather_rule::strict, detail::stats_count> m(ops, count);
-            detail::small_run_stack<Run> stack;
-            detail::tessik_policy(m, ops, stack);
-            break;
-        }
-        case Policy::kPower: {
-            detail::run_merger<StampingOps, detail::gather_rule::strict, detail::stats_count> m(ops, count);
-            detail::power_policy<decltype(m), StampingOps, Run>(m, ops, list.size());
-            break;
-        }
-    }
+    Sort::run(ops, list.size(), detail::stats_count{&stats});
     return seen;
-}
-
-sort_stats SortPlain(Policy policy, List& list) {
-    sort_stats stats;
-    switch (policy) {
-        case Policy::kTessik: tessik_sort(list, KeyLess{}, stats); break;
-        case Policy::kStableTessik: stable_tessik_sort(list, KeyLess{}, stats); break;
-        case Policy::kPower: power_sort(list, KeyLess{}, stats); break;
-    }
-    return stats;
 }
 
 std::vector<int32_t> Keys(const List& list) {
@@ -133,22 +104,18 @@ TEST(ReadAheadTest, CursorsStayInTheMergedRunsAndChangeNothing) {
         {"four distinct keys", fewDistinct, true},
         {"sawtooth", sawtooth, false},
     };
-    const std::pair<Policy, std::string> policies[] = {
-        {Policy::kTessik, "tessik rule"},
-        {Policy::kStableTessik, "tessik rule, strict gather"},
-        {Policy::kPower, "power rule"},
-    };
-    for (const Case& c : cases)
-        for (const auto& [policy, policyName] : policies) {
-            SCOPED_TRACE(c.name + ", " + policyName);
+    const auto check = [&](const auto& sort, const std::string& sortName) {
+        using Sort = std::remove_cvref_t<decltype(sort)>;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + ", " + sortName);
             List stamped, plain;
             for (int32_t k : c.keys) {
                 stamped.push_back(Item{k});
                 plain.push_back(Item{k});
             }
             sort_stats stampedStats, plainStats;
-            const Seen seen = SortStamped(policy, stamped, stampedStats);
-            plainStats = SortPlain(policy, plain);
+            const Seen seen = SortStamped<Sort>(stamped, stampedStats);
+            sort(plain, KeyLess{}, plainStats);
 
             EXPECT_EQ(seen.strayPrefetches, 0u);
             EXPECT_EQ(Keys(stamped), Keys(plain));
@@ -163,6 +130,10 @@ TEST(ReadAheadTest, CursorsStayInTheMergedRunsAndChangeNothing) {
                 EXPECT_GT(seen.largeMergePrefetches, seen.largeMergeNodes + seen.largeMergeNodes / 4);
             }
         }
+    };
+    check(tessik_sort, "tessik_sort");
+    check(stable_tessik_sort, "stable_tessik_sort");
+    check(power_sort, "power_sort");
 }
 
 }  // namespace

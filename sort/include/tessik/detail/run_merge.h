@@ -1,11 +1,58 @@
 #pragma once
 
-// The one implementation of the Tessik run detection, block merge and merge
-// policies. Both front ends run on it: the generic tessik_sort family (over
-// std::list and alike) and the program's engine (TLinkedListTessikSort). The
-// idea that holds it together is told at the top of LinkedListTessikSort.h.
+// The run-merge sort of a linked list by relinking, in one place: the run
+// detection, the block merge, the run stack and its two merge rules. The
+// generic sorts of <tessik/tessik_sort.h> and the program's engine both run
+// this code, each on its own list through an `Ops` type (below).
 //
-// A front end supplies an `Ops` type that knows its list and its comparator:
+// Runs. A single forward pass cuts the list into natural runs: stretches in
+// which no element must come strictly before its predecessor. A run starts
+// with two nodes; if they are out of order they are swapped first (one
+// move), so every run but one that ends the list has at least two nodes.
+// Equal elements continue a run, and a run of equal values is one run.
+//
+// The run stack. Runs found so far wait on a stack, bottom first, each
+// described by a run record (First, Last, Count). The pending runs lie next
+// to each other in the list in stack order, each in order. A merge rule says
+// when the two runs at the top merge into the lower record; at the end of the
+// list the whole stack merges down from the top.
+//   - The Tessik rule: after each new run is pushed, merge while the run below
+//     the top is not longer than the top. So the Counts strictly decrease
+//     from the bottom up. A random million leaves about 30 runs pending; an
+//     order built for it (runs of lengths k, k - 1, ..., 2, each starting
+//     below the end of the one before) keeps every run pending and is then
+//     merged from the smallest up, re-scanning the growing run each time:
+//     about k^3 / 6 comparisons for about k^2 / 2 elements (471 million for
+//     a million, where a random million costs 20 million).
+//   - The power rule (powersort, Munro and Wild, "Nearly-Optimal Mergesorts",
+//     2018): each boundary between two runs gets a power from where the runs
+//     lie in the list; runs whose boundary power is greater than the new one
+//     merge first. The powers strictly increase from the bottom up, so the
+//     stack never holds more than 64 runs, and the merges cost at most about
+//     n log2 n comparisons, close to the optimum for the run lengths.
+//
+// The merge. A merge never copies an element. The lower run A is scanned with
+// node1 while node2 waits at the first unplaced node of the upper run B. When
+// node2 must come strictly before node1, the block of B from node2 on that
+// belongs in front of node1 is gathered and moved there in one relinking.
+// How far a block gathers is the gather rule: `not_after` goes on while node1
+// does not come strictly before the next node of B, so equal elements of B
+// join it and land in front of their equal in A (fewer, longer moves; not
+// stable); `strict` goes on only while the next node of B comes strictly
+// before node1 (stable). A move is one relinking of the list: the swap of a
+// run's first pair, or one block moved by a merge. Every merge ends with
+// exactly one counted move: the last block of B moved into A, or B's
+// remaining tail "moved" behind A's last node, where it already is. Input
+// already in order therefore costs n - 1 comparisons and no move.
+//
+// Invariants, checked by TESSIK_ASSERT when TESSIK_ENABLE_ASSERTS is defined
+// (the sanitizer build defines it): the Tessik rule's Counts strictly
+// decrease up the stack; the power rule's powers strictly increase and its
+// stack stays within 64 entries; a merge that walks a run to its end has
+// walked exactly that run's Count nodes.
+//
+// An `Ops` type (the concept run_ops) is the core's view of one list and its
+// comparator:
 //
 //   using node                    a cheap handle: a node pointer or an iterator
 //   node first()                  the list's first node
@@ -16,33 +63,48 @@
 //   void move_to_next(n)          swap n with its successor
 //   void move_before(pos, first, last)     the block [first, last] in front of pos
 //   void move_before_upto(pos, first, end) the block [first, end) in front of pos
-//   void prefetch(node)           a hint: this node is about to be read (only
-//                                 ever given a node that holds an element)
-//   void merging(run& a, run& b)  told before every merge (the engine records it)
-//   void merged(n1, n2, n2start)  told after every merge (the engine records it)
 //
-// A run record has First, Last and Count, named as the engine's records are.
+// and may have any of these hooks, each called only where the Ops has it:
+//
+//   prefetch(n)                   n is about to be read (only a node that holds
+//                                 an element)
+//   run_found(first, last, count) the forward pass found a run
+//   tail_kept(first, last)        the counted move of B's tail, already in place
+//   merge_begin(level, a, b)      runs a (at stack level `level`, from the
+//                                 bottom) and b (level + 1) are about to merge
+//   merge_end(level, r, node1, node2, node2start)
+//                                 r is the merged run; where node1, node2 and
+//                                 the last gathered block's start stopped
+//   power(level, p)               the power rule's boundary power between the
+//                                 run at `level` and the next one
 
 #include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
 
-namespace tessik {
+#if !defined(TESSIK_ASSERT)
+#if defined(TESSIK_ENABLE_ASSERTS)
+#include <cstdio>
+#include <cstdlib>
+#define TESSIK_ASSERT(...) \
+    ((__VA_ARGS__) ? static_cast<void>(0) : ::tessik::detail::assertion_failed(#__VA_ARGS__, __FILE__, __LINE__))
+namespace tessik::detail {
+[[noreturn]] inline void assertion_failed(const char* what, const char* file, int line) noexcept {
+    std::fprintf(stderr, "%s:%d: tessik: assertion failed: %s\n", file, line, what);
+    std::abort();
+}
+}  // namespace tessik::detail
+#else
+#define TESSIK_ASSERT(...) static_cast<void>(0)
+#endif
+#endif
 
-// What a sort did, for those who ask. Every counter is 64-bit: a sort of a
-// hundred million values makes more than 2^31 comparisons.
-struct sort_stats {
-    std::uint64_t comparisons = 0;
-    // Each relinking of a node or a block of nodes. A merge that ends at the
-    // lower run's last node also counts one move for the upper run's tail,
-    // which is already in place.
-    std::uint64_t moves = 0;
-    std::uint64_t runs = 0;   // natural runs found by the forward pass
-};
+namespace tessik {
 
 namespace detail {
 
@@ -53,12 +115,29 @@ struct no_count {
     void run() const {}
 };
 
-struct stats_count {
-    sort_stats* stats;
-    void comparison() const { ++stats->comparisons; }
-    void move() const { ++stats->moves; }
-    void run() const { ++stats->runs; }
+#if defined(TESSIK_ENABLE_ASSERTS)
+inline constexpr bool kChecked = true;
+#else
+inline constexpr bool kChecked = false;
+#endif
+
+template <class Ops>
+concept run_ops = requires(Ops& ops, const typename Ops::node n) {
+    requires std::regular<typename Ops::node>;
+    { ops.first() } -> std::same_as<typename Ops::node>;
+    { ops.at_end(n) } -> std::convertible_to<bool>;
+    { ops.next(n) } -> std::same_as<typename Ops::node>;
+    { ops.after(n, n) } -> std::convertible_to<bool>;
+    { ops.not_before(n, n) } -> std::convertible_to<bool>;
+    ops.move_to_next(n);
+    ops.move_before(n, n, n);
+    ops.move_before_upto(n, n, n);
 };
+
+template <class Ops>
+void prefetch(Ops& ops, const typename Ops::node& n) {
+    if constexpr (requires { ops.prefetch(n); }) ops.prefetch(n);
+}
 
 template <class Node, class Size>
 struct run_record {
@@ -179,7 +258,7 @@ public:
                 const bool go = steps_[c] != 0;
                 at_[c] = go ? ahead : at_[c];
                 steps_[c] -= go;
-                ops.prefetch(at_[c]);
+                detail::prefetch(ops, at_[c]);
             }
             left_ -= std::min<std::size_t>(left_, 2);
         }
@@ -194,7 +273,7 @@ public:
                     at_[c] = notes_[j].at;
                     const std::size_t end = j + 1 < count_ ? notes_[j + 1].pos : length_;
                     steps_[c] = end - notes_[j].pos - 1;
-                    ops.prefetch(at_[c]);
+                    detail::prefetch(ops, at_[c]);
                 } else {
                     at_[c] = notes_[count_ - 1].at;
                     steps_[c] = 0;
@@ -236,7 +315,7 @@ private:
     bool writing_ = false;
 };
 
-template <class Ops, gather_rule Gather, class Counter = no_count>
+template <run_ops Ops, gather_rule Gather, class Counter = no_count>
 class run_merger {
 public:
     using node = typename Ops::node;
@@ -254,7 +333,7 @@ public:
             r.First = n;
             r.Last = n;
             r.Count = 1;
-            return;
+            return found(r);
         }
         decltype(r.Count) size = 2;
         if (after(n, succ)) {
@@ -272,6 +351,7 @@ public:
         }
         r.Count = size;
         r.Last = n;
+        found(r);
     }
 
     // A run just collected takes `level` on the run stack (so it has no notes).
@@ -293,12 +373,24 @@ public:
 private:
     using ahead_t = read_ahead<Ops>;
 
+    template <class Run>
+    void found(const Run& r) {
+        if constexpr (requires { ops_.run_found(r.First, r.Last, std::size_t{}); })
+            ops_.run_found(r.First, r.Last, static_cast<std::size_t>(r.Count));
+    }
+
+    template <class Run>
+    void ended(std::size_t level, const Run& r, node n1, node n2, node n2start) {
+        if constexpr (requires { ops_.merge_end(level, r, n1, n2, n2start); })
+            ops_.merge_end(level, r, n1, n2, n2start);
+    }
+
     // With Indexed, the merge also keeps the read-ahead notes: it walks both
     // runs with cursors ahead of it and notes the run it builds. The
     // comparisons and moves are the same either way.
     template <bool Indexed, class Run>
     void merge_runs(Run& a, Run& b, std::size_t level) {
-        ops_.merging(a, b);
+        if constexpr (requires { ops_.merge_begin(level, a, b); }) ops_.merge_begin(level, a, b);
         const node aLast = a.Last;
         const node bLast = b.Last;
         const std::size_t aCount = static_cast<std::size_t>(a.Count);
@@ -317,12 +409,12 @@ private:
             aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount);
         }
         // n is placed next in the merged run.
-        const auto placed = [&](node n, std::size_t& in) {
+        const auto placed = [&]([[maybe_unused]] node n, [[maybe_unused]] std::size_t& in) {
             if constexpr (Indexed) {
                 const std::size_t pos = inA + inB;
                 if (pos % ahead_t::kSpacing == 0) ahead_.add(n, pos);
-                ++in;
             }
+            if constexpr (Indexed || kChecked) ++in;
         };
         // The rest of the run at `from_level`, from its node `from` (its
         // `at`-th), ends the merged run unwalked: its notes carry over.
@@ -330,8 +422,8 @@ private:
             if constexpr (Indexed) ahead_.finish(level, from, inA + inB, at, from_level);
         };
 
-        ops_.prefetch(ops_.next(n1));
-        if (n2 != bLast) ops_.prefetch(ops_.next(n2));
+        detail::prefetch(ops_, ops_.next(n1));
+        if (n2 != bLast) detail::prefetch(ops_, ops_.next(n2));
         bool gather = after(n1, n2);
         if (gather) a.First = n2;
         for (;;) {
@@ -342,11 +434,13 @@ private:
                     // there is counted as a move but needs no relinking.
                     a.Last = bLast;
                     count_.move();
+                    if constexpr (requires { ops_.tail_kept(n2, bLast); }) ops_.tail_kept(n2, bLast);
+                    TESSIK_ASSERT(inA == aCount && inB < bCount);
                     finish(n2, inB, level + 1);
-                    return ops_.merged(n1, n2, n2start);
+                    return ended(level, a, n1, n2, n2start);
                 }
                 n1 = ops_.next(n1);
-                ops_.prefetch(ops_.next(n1));
+                detail::prefetch(ops_, ops_.next(n1));
                 if constexpr (Indexed) aheadA.step(ops_, inA);
                 gather = after(n1, n2);
             }
@@ -354,22 +448,24 @@ private:
                 ops_.move_before(n1, n2, n2);
                 count_.move();
                 placed(n2, inB);
+                TESSIK_ASSERT(inB == bCount && inA < aCount);
                 finish(n1, inA, level);
-                return ops_.merged(n1, n2, n2start);
+                return ended(level, a, n1, n2, n2start);
             }
             n2start = n2;
             for (;;) {
                 placed(n2, inB);
                 n2 = ops_.next(n2);
-                if (n2 != bLast) ops_.prefetch(ops_.next(n2));
+                if (n2 != bLast) detail::prefetch(ops_, ops_.next(n2));
                 if constexpr (Indexed) aheadB.step(ops_, inB);
                 if (!joins(n1, n2)) break;
                 if (n2 == bLast) {
                     ops_.move_before(n1, n2start, n2);
                     count_.move();
                     placed(n2, inB);
+                    TESSIK_ASSERT(inB == bCount && inA < aCount);
                     finish(n1, inA, level);
-                    return ops_.merged(n1, n2, n2start);
+                    return ended(level, a, n1, n2, n2start);
                 }
             }
             ops_.move_before_upto(n1, n2start, n2);
@@ -411,6 +507,7 @@ void tessik_policy(Merger& m, Ops& ops, Stack& stack) {
             m.merge(stack.below(), stack.top(), --top);
             stack.pop();
         }
+        TESSIK_ASSERT(!stack.has_below() || stack.below().Count > stack.top().Count);
         n = ops.next(stack.top().Last);
         if (ops.at_end(n)) break;
         stack.push();
@@ -460,42 +557,62 @@ inline unsigned node_power(std::size_t s1, std::size_t n1, std::size_t n2, std::
 // the stack strictly increase from the bottom up (two equal ones would put the
 // midpoint of the run between them into two different dyadic intervals of the
 // same size), and a power is at most 64, so 64 entries always suffice.
+//
+// That holds for one length n of the list throughout. `n` comes from the
+// caller, who may have it from a size() that cannot be checked in advance:
+// if the runs found reach past it, the rest of the list is counted once and
+// the true length used from then on. The powers on the stack then come from
+// two lengths and need not increase, so a full stack merges its top first:
+// the order stays sorted and the stack in bounds, only the merge tree is no
+// longer the powersort one.
 template <class Merger, class Ops, class Run>
 void power_policy(Merger& m, Ops& ops, std::size_t n) {
+    constexpr std::size_t kDepth = 64;
     struct entry {
         Run run;
         std::size_t start;
         unsigned power;
     };
-    entry stack[64];
+    entry stack[kDepth];
     std::size_t depth = 0;
+    [[maybe_unused]] bool sized = true;  // every power so far comes from the true length
 
     // stack[i] is at level i, current at level depth.
     Run current;
     std::size_t start = 0;
     m.collect(current, ops.first());
     m.fresh(0);
+    const auto merge_top = [&] {
+        entry& below = stack[--depth];
+        m.merge(below.run, current, depth);
+        current = below.run;
+        start = below.start;
+    };
     for (auto next = ops.next(current.Last); !ops.at_end(next); next = ops.next(current.Last)) {
         Run following;
         m.collect(following, next);
         m.fresh(depth + 1);
-        const unsigned p = node_power(start, current.Count, following.Count, n);
-        while (depth > 0 && stack[depth - 1].power > p) {
-            entry& below = stack[--depth];
-            m.merge(below.run, current, depth);
-            current = below.run;
-            start = below.start;
+        const std::size_t reach = start + static_cast<std::size_t>(current.Count) +
+                                  static_cast<std::size_t>(following.Count);
+        if (reach > n) {
+            sized = false;
+            n = reach;
+            for (auto rest = ops.next(following.Last); !ops.at_end(rest); rest = ops.next(rest)) ++n;
         }
+        const unsigned p = node_power(start, current.Count, following.Count, n);
+        if constexpr (requires { ops.power(depth, p); }) ops.power(depth, p);
+        while (depth > 0 && stack[depth - 1].power > p) merge_top();
+        if (depth == kDepth) {
+            TESSIK_ASSERT(!sized);
+            merge_top();
+        }
+        TESSIK_ASSERT(!sized || depth == 0 || stack[depth - 1].power < p);
         stack[depth++] = entry{current, start, p};
         start += current.Count;
         current = following;
         m.fresh(depth);
     }
-    while (depth > 0) {
-        entry& below = stack[--depth];
-        m.merge(below.run, current, depth);
-        current = below.run;
-    }
+    while (depth > 0) merge_top();
 }
 
 }  // namespace detail

@@ -1,0 +1,511 @@
+#include "app/WatchPicture.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tessik {
+
+namespace {
+
+constexpr std::array<QRgb, 7> kOkabeIto{0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442,
+                                        0x0072B2, 0xD55E00, 0xCC79A7};
+constexpr double kGap = 8;        // between sections
+constexpr double kLabel = 15;     // a section's caption line
+constexpr int kStackShown = 16;   // stack levels drawn at most; the rest counted left of them
+
+QString Number(std::uint64_t v) { return QLocale().toString(static_cast<qulonglong>(v)); }
+
+// A colour between the palette's text and base colours, for what is drawn
+// faintly on either a light or a dark desktop.
+QColor Faint(const QPalette& pal, double textShare) {
+    const QColor t = pal.color(QPalette::WindowText);
+    const QColor b = pal.color(QPalette::Base);
+    return QColor::fromRgbF(static_cast<float>(t.redF() * textShare + b.redF() * (1 - textShare)),
+                            static_cast<float>(t.greenF() * textShare + b.greenF() * (1 - textShare)),
+                            static_cast<float>(t.blueF() * textShare + b.blueF() * (1 - textShare)));
+}
+
+}  // namespace
+
+QColor RunColour(int run) {
+    if (run < 0) return QColor(0x9a, 0x9a, 0x9a);
+    return QColor(kOkabeIto[static_cast<std::size_t>(run) % kOkabeIto.size()]);
+}
+
+TWatchPicture::TWatchPicture(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TWatchPicture::~TWatchPicture() = default;
+
+void TWatchPicture::setTrace(std::shared_ptr<TraceReplay> replay, const QString& inputTitle) {
+    fReplay = std::move(replay);
+    fInputTitle = inputTitle;
+    if (fReplay) {
+        const auto& values = fReplay->GetTrace().values;
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        fLow = values.empty() ? 0 : *low;
+        fHigh = values.empty() ? 1 : std::max(*high, fLow + 1);
+        fTreeHeight = 1;
+        for (const MergeNode& node : fReplay->Tree()) fTreeHeight = std::max(fTreeHeight, node.height);
+    }
+    update();
+}
+
+void TWatchPicture::setPosition(std::size_t position) {
+    if (!fReplay) return;
+    fReplay->SeekTo(std::min(position, fReplay->EventCount()));
+    update();
+}
+
+void TWatchPicture::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Base));
+    Paint(p, QRectF(rect()).adjusted(8, 6, -8, -6));
+}
+
+bool TWatchPicture::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = TipAt(help->pos(), QRectF(rect()).adjusted(8, 6, -8, -6));
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+TWatchPicture::Layout TWatchPicture::LayOut(const QRectF& area) const {
+    Layout l;
+    const double w = area.width();
+    double y = area.top();
+    const auto take = [&](double h) {
+        const QRectF r(area.left(), y, w, h);
+        y += h + kGap;
+        return r;
+    };
+    const double fixed = 34 + kGap + 4 * (kGap + kLabel) + 26;
+    const double rest = std::max(200.0, area.height() - fixed);
+    l.title = take(34);
+    l.list = take(kLabel + rest * 0.30);
+    l.memory = take(kLabel + rest * 0.22);
+    l.stack = take(kLabel + std::max(58.0, rest * 0.15));
+    l.tree = take(kLabel + rest * 0.33 - 4);
+    l.cost = QRectF(area.left(), y, w, std::max(18.0, area.bottom() - y));
+    return l;
+}
+
+double TWatchPicture::BarTop(const QRectF& r, std::int32_t element) const {
+    const double v = fReplay->GetTrace().values[static_cast<std::size_t>(element)];
+    const double share = (v - fLow) / static_cast<double>(fHigh - fLow);
+    return r.bottom() - std::max(2.0, share * r.height());
+}
+
+void TWatchPicture::Paint(QPainter& p, const QRectF& area) const {
+    const QPalette& pal = palette();
+    p.save();
+    p.setFont(font());
+    if (!fReplay) {
+        p.setPen(pal.color(QPalette::WindowText));
+        p.drawText(area, Qt::AlignCenter, tr("No sort"));
+        p.restore();
+        return;
+    }
+    const TraceReplay& replay = *fReplay;
+    const Layout l = LayOut(area);
+
+    // Title and counters.
+    const ReplayCounters& c = replay.Counters();
+    QFont bold = font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(pal.color(QPalette::WindowText));
+    const QString sortTitle = QString::fromUtf8(TraceSortTitle(replay.GetTrace().sort).data(),
+                                                static_cast<int>(TraceSortTitle(replay.GetTrace().sort).size()));
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignTop, sortTitle);
+    const double titleWidth = p.fontMetrics().horizontalAdvance(sortTitle);
+    p.setFont(font());
+    p.drawText(l.title.adjusted(titleWidth + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, fInputTitle);
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignBottom,
+               tr("comparisons %1   moves %2   runs %3   merges %4   step %5 of %6")
+                   .arg(Number(c.comparisons), Number(c.moves), Number(c.runs), Number(c.merges),
+                        Number(replay.Position()), Number(replay.EventCount())));
+
+    const std::vector<std::int32_t> order = replay.Order();
+    std::vector<std::int32_t> placeOf(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) placeOf[static_cast<std::size_t>(order[i])] = static_cast<std::int32_t>(i);
+    const ListMarks marks = replay.Marks();
+
+    const auto caption = [&](const QRectF& r, const QString& text) {
+        p.setPen(Faint(pal, 0.75));
+        p.drawText(QRectF(r.left(), r.top(), r.width(), kLabel), Qt::AlignLeft | Qt::AlignTop, text);
+        return r.adjusted(0, kLabel, 0, 0);
+    };
+    PaintListLane(p, caption(l.list, tr("List, in list order (colour: the run each value was found in)")),
+                  order, placeOf, marks);
+    PaintMemoryLane(p, caption(l.memory, tr("Memory, in address order, with each node's link to the next")),
+                    marks);
+    PaintStack(p, caption(l.stack, tr("Run stack (bottom left)")));
+    PaintTree(p, caption(l.tree, tr("Merge tree")));
+    PaintCost(p, l.cost);
+    p.restore();
+}
+
+void TWatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vector<std::int32_t>& order,
+                                  const std::vector<std::int32_t>& placeOf, const ListMarks& marks) const {
+    const QPalette& pal = palette();
+    const TraceReplay& replay = *fReplay;
+    const std::size_t n = order.size();
+    if (n == 0) return;
+    // Bars above, then a band for the pending runs, then the links that change.
+    const QRectF bars(area.left(), area.top(), area.width(), area.height() - 22);
+    const double w = bars.width() / static_cast<double>(n);
+    const auto xOf = [&](std::int32_t element) { return bars.left() + placeOf[static_cast<std::size_t>(element)] * w; };
+
+    // The block about to move (where it is) or just moved (where it went).
+    const auto band = [&](const TraceEvent& e, const QColor& colour) {
+        const double x0 = xOf(e.run.first);
+        const double x1 = xOf(e.run.last) + w;
+        p.fillRect(QRectF(x0, bars.top(), x1 - x0, bars.height()), colour);
+    };
+    QColor highlight = pal.color(QPalette::Highlight);
+    highlight.setAlphaF(0.22f);
+    if (marks.moving) band(*marks.moving, highlight);
+    if (marks.moved) band(*marks.moved, highlight);
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const double barWidth = w > 3 ? w - 1 : w;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t e = order[i];
+        const double top = BarTop(bars, e);
+        p.fillRect(QRectF(bars.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), bars.bottom() - top),
+                   RunColour(replay.RunOf(e)));
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    // The pending runs: brackets under the bars; the two being merged bold.
+    const double bracketY = bars.bottom() + 4;
+    const auto stack = replay.Stack();
+    for (std::size_t level = 0; level < stack.size(); ++level) {
+        const MergeNode& node = replay.Tree()[static_cast<std::size_t>(stack[level])];
+        const bool merging = marks.mergeLevel && (level == *marks.mergeLevel || level == *marks.mergeLevel + 1);
+        p.setPen(QPen(merging ? pal.color(QPalette::WindowText) : Faint(pal, 0.45), merging ? 2.0 : 1.0));
+        const double x0 = bars.left() + node.start * w + 0.5;
+        const double x1 = bars.left() + (node.start + node.run.count) * w - 0.5;
+        p.drawLine(QPointF(x0, bracketY), QPointF(x1, bracketY));
+        p.drawLine(QPointF(x0, bracketY - 3), QPointF(x0, bracketY));
+        p.drawLine(QPointF(x1, bracketY - 3), QPointF(x1, bracketY));
+    }
+
+    // The compared pair: a triangle under each bar, filled when comp was true.
+    if (marks.compared) {
+        const QColor ink = pal.color(QPalette::WindowText);
+        for (const std::int32_t e : {marks.compared->x, marks.compared->y}) {
+            const double cx = xOf(e) + w / 2;
+            QPainterPath tri;
+            tri.moveTo(cx, bracketY + 2);
+            tri.lineTo(cx - 5, bracketY + 10);
+            tri.lineTo(cx + 5, bracketY + 10);
+            tri.closeSubpath();
+            p.setPen(QPen(ink, 1.2));
+            p.setBrush(marks.compared->result && e == marks.compared->x ? QBrush(ink) : Qt::NoBrush);
+            p.drawPath(tri);
+            p.setPen(QPen(ink, 1.0, Qt::DotLine));
+            p.drawLine(QPointF(cx, BarTop(bars, e) - 2), QPointF(cx, bars.top()));
+        }
+        p.setBrush(Qt::NoBrush);
+    }
+
+    // The links that change: dashed where they go, solid where they come.
+    const auto links = [&](const std::vector<ListLink>& ls, Qt::PenStyle style) {
+        QColor colour = pal.color(QPalette::Highlight);
+        p.setPen(QPen(colour, 1.6, style));
+        const double y = area.bottom() - 4;
+        for (const ListLink& link : ls) {
+            const double x0 = link.from < 0 ? bars.left() - 4 : xOf(link.from) + w / 2;
+            const double x1 = link.to == kEndOfList ? bars.right() + 4 : xOf(link.to) + w / 2;
+            QPainterPath arc;
+            arc.moveTo(x0, bars.bottom());
+            arc.cubicTo(x0, y, x1, y, x1, bars.bottom());
+            p.drawPath(arc);
+        }
+    };
+    links(marks.oldLinks, Qt::DashLine);
+    links(marks.newLinks, Qt::SolidLine);
+}
+
+void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListMarks& marks) const {
+    const QPalette& pal = palette();
+    const TraceReplay& replay = *fReplay;
+    const std::size_t n = replay.Size();
+    if (n == 0) return;
+    // Nodes as short bars along the bottom; links as arcs above them.
+    const double nodeH = std::min(24.0, area.height() * 0.3);
+    const QRectF nodes(area.left(), area.bottom() - nodeH, area.width(), nodeH);
+    const double w = nodes.width() / static_cast<double>(n);
+    const auto cx = [&](std::int32_t e) { return nodes.left() + (e + 0.5) * w; };
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const double barWidth = w > 3 ? w - 1 : w;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto e = static_cast<std::int32_t>(i);
+        const double top = BarTop(nodes, e);
+        p.fillRect(QRectF(nodes.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), nodes.bottom() - top),
+                   RunColour(replay.RunOf(e)));
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    // A link to the neighbour in memory is a short step; any other an arc as
+    // high as it is long (up to the lane's height).
+    const double base = nodes.top() - 2;
+    const double room = base - area.top();
+    QPainterPath near, far;
+    std::vector<QLineF> farLines;
+    for (std::int32_t e = replay.First(); e != kEndOfList;) {
+        const std::int32_t next = replay.Next(e);
+        if (next == kEndOfList) break;
+        if (next == e + 1) {
+            near.moveTo(cx(e), base);
+            near.lineTo(cx(next), base);
+        } else {
+            const double x0 = cx(e), x1 = cx(next);
+            const double h = std::min(room, std::abs(x1 - x0) * 0.5 + 3);
+            if (n <= 200) {
+                far.moveTo(x0, base);
+                far.cubicTo(x0, base - h * 1.33, x1, base - h * 1.33, x1, base);
+            } else {
+                // At this density a bent line reads as an arc, and hairlines
+                // drawn as lines cost a fraction of a stroked path.
+                const QPointF a(x0, base), b(x0 + (x1 - x0) * 0.2, base - h * 0.9),
+                    c(x0 + (x1 - x0) * 0.8, base - h * 0.9), d(x1, base);
+                farLines.insert(farLines.end(), {QLineF(a, b), QLineF(b, c), QLineF(c, d)});
+            }
+        }
+        e = next;
+    }
+    p.setPen(QPen(Faint(pal, 0.35), 1.0));
+    p.drawPath(near);
+    // Hundreds of crossing arcs: antialiasing them costs several times the
+    // rest of the frame and shows little at that density.
+    p.setRenderHint(QPainter::Antialiasing, n <= 200);
+    p.setPen(QPen(Faint(pal, 0.55), n <= 200 ? 1.0 : 0.0));
+    p.drawPath(far);
+    p.drawLines(farLines.data(), static_cast<int>(farLines.size()));
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    // The links the move changes, as in the list lane.
+    const auto links = [&](const std::vector<ListLink>& ls, Qt::PenStyle style) {
+        p.setPen(QPen(pal.color(QPalette::Highlight), 1.8, style));
+        for (const ListLink& link : ls) {
+            if (link.from < 0 || link.to == kEndOfList) continue;
+            const double x0 = cx(link.from), x1 = cx(link.to);
+            const double h = std::min(room, std::abs(x1 - x0) * 0.5 + 3);
+            QPainterPath arc;
+            arc.moveTo(x0, base);
+            arc.cubicTo(x0, base - h * 1.33, x1, base - h * 1.33, x1, base);
+            p.drawPath(arc);
+        }
+    };
+    links(marks.oldLinks, Qt::DashLine);
+    links(marks.newLinks, Qt::SolidLine);
+}
+
+std::vector<QRectF> TWatchPicture::StackBoxes(const QRectF& r) const {
+    const auto stack = fReplay->Stack();
+    const double gap = fReplay->GetTrace().sort == TraceSort::Power ? 22 : 8;
+    const double width = 64;
+    const auto fit = static_cast<std::size_t>(std::max(1.0, (r.width() - 20 + gap) / (width + gap)));
+    const std::size_t shown = std::min({stack.size(), fit, static_cast<std::size_t>(kStackShown)});
+    std::vector<QRectF> boxes;
+    // The top levels, when there are more than fit: the top is what moves.
+    const double left = r.left() + (stack.size() > shown ? 20 : 0);
+    for (std::size_t i = 0; i < shown; ++i)
+        boxes.emplace_back(left + static_cast<double>(i) * (width + gap), r.top(), width, 36);
+    return boxes;
+}
+
+void TWatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
+    const QPalette& pal = palette();
+    const TraceReplay& replay = *fReplay;
+    const auto stack = replay.Stack();
+    const auto powers = replay.Powers();
+    const std::vector<QRectF> boxes = StackBoxes(r);
+    const std::size_t skip = stack.size() - boxes.size();
+    const std::optional<std::uint32_t> merging = replay.Marks().mergeLevel;
+    const auto& values = replay.GetTrace().values;
+    const bool power = replay.GetTrace().sort == TraceSort::Power;
+
+    QFont small = font();
+    small.setPointSizeF(font().pointSizeF() * 0.9);
+    p.setFont(small);
+    if (skip > 0) {
+        p.setPen(Faint(pal, 0.7));
+        p.drawText(QRectF(r.left(), r.top(), 20, 36), Qt::AlignCenter, QStringLiteral("+%1").arg(skip));
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const std::size_t level = skip + i;
+        const MergeNode& node = replay.Tree()[static_cast<std::size_t>(stack[level])];
+        const bool inMerge = merging && (level == *merging || level == *merging + 1);
+        p.setPen(QPen(inMerge ? pal.color(QPalette::Highlight) : Faint(pal, 0.5), inMerge ? 2.0 : 1.0));
+        p.setBrush(pal.color(QPalette::AlternateBase));
+        p.drawRoundedRect(boxes[i], 3, 3);
+        p.setPen(pal.color(QPalette::WindowText));
+        p.drawText(boxes[i].adjusted(2, 1, -2, 0), Qt::AlignHCenter | Qt::AlignTop, Number(node.run.count));
+        p.setPen(Faint(pal, 0.7));
+        p.drawText(boxes[i].adjusted(1, 0, -1, -1), Qt::AlignHCenter | Qt::AlignBottom,
+                   QStringLiteral("%1…%2")
+                       .arg(values[static_cast<std::size_t>(node.run.first)])
+                       .arg(values[static_cast<std::size_t>(node.run.last)]));
+        if (power && level + 1 < stack.size() && powers[level] >= 0) {
+            p.setPen(pal.color(QPalette::WindowText));
+            p.drawText(QRectF(boxes[i].right(), boxes[i].top(), 22, 36), Qt::AlignCenter,
+                       QString::number(powers[level]));
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+
+    // The rule, with the values it is now applied to.
+    QString rule;
+    if (!power) {
+        if (stack.size() >= 2) {
+            const auto below = replay.Tree()[static_cast<std::size_t>(stack[stack.size() - 2])].run.count;
+            const auto top = replay.Tree()[static_cast<std::size_t>(stack.back())].run.count;
+            rule = tr("Rule: below ≤ top: merge.   Now: %1 ≤ %2 is %3")
+                       .arg(below)
+                       .arg(top)
+                       .arg(below <= top ? tr("true: merge") : tr("false: find the next run"));
+            if (merging) rule = tr("Rule: below ≤ top: merge.   Merging levels %1 and %2").arg(*merging).arg(*merging + 1);
+        } else {
+            rule = tr("Rule: below ≤ top: merge (the stack's lengths fall from the bottom up)");
+        }
+    } else {
+        rule = tr("Rule: between the runs, their boundary powers; a new boundary of power p first "
+                  "merges the runs below it across boundaries of power > p");
+        if (merging) rule += tr(" (merging levels %1 and %2)").arg(*merging).arg(*merging + 1);
+    }
+    p.setFont(font());
+    p.setPen(pal.color(QPalette::WindowText));
+    p.drawText(QRectF(r.left(), r.top() + 40, r.width(), r.height() - 40),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rule);
+}
+
+void TWatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
+    const QPalette& pal = palette();
+    const TraceReplay& replay = *fReplay;
+    const std::size_t n = replay.Size();
+    if (n == 0) return;
+    const double w = r.width() / static_cast<double>(n);
+    const double leafH = 6;
+    const double dy = (r.height() - leafH - 4) / fTreeHeight;
+    const auto yOf = [&](const MergeNode& node) { return r.bottom() - leafH - node.height * dy; };
+    const auto mid = [&](const MergeNode& node) { return r.left() + (node.start + node.run.count / 2.0) * w; };
+
+    QPainterPath edges;
+    const auto tree = replay.Tree();
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const MergeNode& node = tree[i];
+        if (!replay.Made(static_cast<std::int32_t>(i))) continue;
+        if (node.left < 0) {
+            p.fillRect(QRectF(r.left() + node.start * w, r.bottom() - leafH, std::max(node.run.count * w - 1, 0.8), leafH),
+                       RunColour(static_cast<int>(node.runNumber)));
+            continue;
+        }
+        const double y = yOf(node);
+        const MergeNode& a = tree[static_cast<std::size_t>(node.left)];
+        const MergeNode& b = tree[static_cast<std::size_t>(node.right)];
+        const double ya = a.left < 0 ? r.bottom() - leafH : yOf(a);
+        const double yb = b.left < 0 ? r.bottom() - leafH : yOf(b);
+        edges.moveTo(mid(a), ya);
+        edges.lineTo(mid(a), y);
+        edges.lineTo(mid(b), y);
+        edges.lineTo(mid(b), yb);
+    }
+    p.setPen(QPen(pal.color(QPalette::WindowText), 1.0));
+    p.drawPath(edges);
+}
+
+void TWatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
+    const QPalette& pal = palette();
+    const TraceReplay& replay = *fReplay;
+    const double bound = replay.EntropyBound();
+    const double cost = static_cast<double>(replay.Counters().mergeCost);
+    p.setPen(pal.color(QPalette::WindowText));
+    const QString text = tr("Merge cost so far %1   n·H of the run lengths %2%3")
+                             .arg(Number(replay.Counters().mergeCost), Number(static_cast<std::uint64_t>(std::llround(bound))),
+                                  bound > 0 ? QStringLiteral("   (%1 × n·H)").arg(cost / bound, 0, 'f', 2) : QString());
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+QString TWatchPicture::TipAt(const QPointF& at, const QRectF& area) const {
+    if (!fReplay || fReplay->Size() == 0) return {};
+    const TraceReplay& replay = *fReplay;
+    const Layout l = LayOut(area);
+    const auto& values = replay.GetTrace().values;
+    const std::size_t n = replay.Size();
+    const auto slot = [&](const QRectF& r) {
+        return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0.0, (at.x() - r.left()) / r.width() * n)), 0, n - 1);
+    };
+    const auto describe = [&](std::int32_t e) {
+        const std::int32_t run = replay.RunOf(e);
+        return tr("value %1 (input element %2), %3")
+            .arg(values[static_cast<std::size_t>(e)])
+            .arg(e)
+            .arg(run < 0 ? tr("not yet in a run") : tr("found in run %1").arg(run));
+    };
+    if (l.list.contains(at)) {
+        const std::vector<std::int32_t> order = replay.Order();
+        const std::int32_t e = order[slot(l.list)];
+        QString tip = tr("List place %1: %2").arg(slot(l.list)).arg(describe(e));
+        const ListMarks marks = replay.Marks();
+        if (marks.compared && (marks.compared->x == e || marks.compared->y == e))
+            tip += tr("\nJust compared: comp(%1, %2) was %3")
+                       .arg(values[static_cast<std::size_t>(marks.compared->x)])
+                       .arg(values[static_cast<std::size_t>(marks.compared->y)])
+                       .arg(marks.compared->result ? tr("true") : tr("false"));
+        if (marks.moving) tip += tr("\nShaded: the block about to be moved; dashed: the links that go");
+        if (marks.moved) tip += tr("\nShaded: the block just moved; solid: the links it made");
+        tip += tr("\nBrackets under the bars: the runs on the stack");
+        return tip;
+    }
+    if (l.memory.contains(at)) {
+        const auto e = static_cast<std::int32_t>(slot(l.memory));
+        const std::int32_t next = replay.Next(e);
+        return tr("Node %1, the %2th allocated: %3\nIts next link goes to %4")
+            .arg(e)
+            .arg(e + 1)
+            .arg(describe(e))
+            .arg(next == kEndOfList ? tr("the end of the list") : tr("node %1").arg(next));
+    }
+    if (l.stack.contains(at)) {
+        const std::vector<QRectF> boxes = StackBoxes(l.stack.adjusted(0, kLabel, 0, 0));
+        const std::size_t skip = replay.Stack().size() - boxes.size();
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i].contains(at)) {
+                const MergeNode& node = replay.Tree()[static_cast<std::size_t>(replay.Stack()[skip + i])];
+                return tr("Stack level %1: a pending run of %2 values, from %3 to %4")
+                    .arg(skip + i)
+                    .arg(node.run.count)
+                    .arg(values[static_cast<std::size_t>(node.run.first)])
+                    .arg(values[static_cast<std::size_t>(node.run.last)]);
+            }
+        return tr("The run stack: the runs found and not yet merged, bottom first");
+    }
+    if (l.tree.contains(at))
+        return tr("The merge tree: runs as coloured leaves, each merge joins two runs; it grows "
+                  "as the merges happen");
+    if (l.cost.contains(at))
+        return tr("Merge cost: the lengths of all merged runs added up. n·H: the entropy of the "
+                  "run lengths times n, a lower bound on the cost of any order of merging these runs");
+    return {};
+}
+
+}  // namespace tessik

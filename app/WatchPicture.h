@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "trace/Replay.h"
+
+namespace tessik {
+
+// The run colours: the Okabe-Ito palette (told apart with the common forms
+// of colour blindness), without its black, cycled by run number.
+QColor RunColour(int run);
+
+// One sort as it stands at a step of its trace: the list lane, the memory
+// lane, the run stack, the merge tree and the counters. Painted in logical
+// coordinates, so that it is as sharp at a scale of 2 as at 1, and in the
+// colours of the widget's palette (the run colours aside).
+class TWatchPicture : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TWatchPicture(QWidget* parent = nullptr);
+    ~TWatchPicture() override;
+
+    // Takes the trace to show (replayed from its start), or none.
+    void setTrace(std::shared_ptr<TraceReplay> replay, const QString& inputTitle);
+    TraceReplay* Replay() const { return fReplay.get(); }
+    // Shows the state after `position` events (the last state past its end).
+    void setPosition(std::size_t position);
+
+    // Paints the picture into `area`; what the widget paints, and what the
+    // export and the benchmark paint.
+    void Paint(QPainter& painter, const QRectF& area) const;
+
+    // The text of the tooltip at a point of the picture painted into area,
+    // or an empty text where nothing is marked.
+    QString TipAt(const QPointF& at, const QRectF& area) const;
+
+    QSize sizeHint() const override { return {560, 640}; }
+    QSize minimumSizeHint() const override { return {320, 420}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+
+private:
+    struct Layout {
+        QRectF title, list, memory, stack, tree, cost;
+    };
+    Layout LayOut(const QRectF& area) const;
+    void PaintListLane(QPainter& p, const QRectF& r, const std::vector<std::int32_t>& order,
+                       const std::vector<std::int32_t>& placeOf, const ListMarks& marks) const;
+    void PaintMemoryLane(QPainter& p, const QRectF& r, const ListMarks& marks) const;
+    void PaintStack(QPainter& p, const QRectF& r) const;
+    void PaintTree(QPainter& p, const QRectF& r) const;
+    void PaintCost(QPainter& p, const QRectF& r) const;
+    double BarTop(const QRectF& r, std::int32_t element) const;
+    std::vector<QRectF> StackBoxes(const QRectF& r) const;
+
+    std::shared_ptr<TraceReplay> fReplay;
+    QString fInputTitle;
+    std::int32_t fLow = 0;
+    std::int32_t fHigh = 1;
+    std::uint32_t fTreeHeight = 1;
+};
+
+}  // namespace tessik

@@ -1,0 +1,343 @@
+#include "app/WatchWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/WatchPicture.h"
+#include "trace/Replay.h"
+
+namespace tessik {
+
+namespace {
+
+constexpr int kDefaultCount = 64;
+constexpr std::uint32_t kRange = 1000;  // values of the random shapes: 0 .. 999
+constexpr int kFrameMs = 16;
+
+QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// Events a second at a speed slider position: 1 to 10,000, evenly in log.
+double EventsPerSecond(int slider) { return std::pow(10.0, slider / 25.0); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- timeline
+
+TWatchTimeline::TWatchTimeline(QWidget* parent) : QWidget(parent) {
+    setToolTip(tr("Timeline: drag to any step. Ticks: merges of the first sort (above) and the second (below)"));
+    setMinimumWidth(200);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TWatchTimeline::setMarks(std::vector<std::size_t> first, std::vector<std::size_t> second, std::size_t length) {
+    fFirst = std::move(first);
+    fSecond = std::move(second);
+    fLength = length;
+    fPosition = std::min(fPosition, length);
+    update();
+}
+
+void TWatchTimeline::setPosition(std::size_t position) {
+    fPosition = std::min(position, fLength);
+    update();
+}
+
+std::size_t TWatchTimeline::PositionAt(double x) const {
+    const double share = std::clamp((x - 6) / std::max(1.0, width() - 12.0), 0.0, 1.0);
+    return static_cast<std::size_t>(std::llround(share * static_cast<double>(fLength)));
+}
+
+void TWatchTimeline::mousePressEvent(QMouseEvent* e) { emit moved(PositionAt(e->position().x())); }
+
+void TWatchTimeline::mouseMoveEvent(QMouseEvent* e) {
+    if (e->buttons() & Qt::LeftButton) emit moved(PositionAt(e->position().x()));
+}
+
+void TWatchTimeline::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette& pal = palette();
+    const double left = 6, right = width() - 6.0, mid = height() / 2.0;
+    const auto xOf = [&](std::size_t k) {
+        return fLength ? left + (right - left) * static_cast<double>(k) / static_cast<double>(fLength) : left;
+    };
+    p.setPen(QPen(pal.color(QPalette::Mid), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(left, mid), QPointF(right, mid));
+    p.setPen(QPen(pal.color(QPalette::Highlight), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(left, mid), QPointF(xOf(fPosition), mid));
+    p.setPen(QPen(pal.color(QPalette::WindowText), 1));
+    for (std::size_t k : fFirst) p.drawLine(QPointF(xOf(k), mid - 9), QPointF(xOf(k), mid - 3));
+    for (std::size_t k : fSecond) p.drawLine(QPointF(xOf(k), mid + 3), QPointF(xOf(k), mid + 9));
+    p.setBrush(pal.color(QPalette::Button));
+    p.drawEllipse(QPointF(xOf(fPosition), mid), 6, 6);
+}
+
+// ------------------------------------------------------------------ window
+
+TWatchWindow::TWatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(tr("Watch the sort"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    cmbSort = new QComboBox;
+    cmbSecondSort = new QComboBox;
+    cmbSecondSort->addItem(tr("none"));
+    for (const TraceSortInfo& s : AllTraceSorts()) {
+        cmbSort->addItem(Text(s.title), static_cast<int>(s.sort));
+        cmbSecondSort->addItem(Text(s.title), static_cast<int>(s.sort));
+    }
+    cmbSort->setToolTip(tr("The sort shown on the left"));
+    cmbSecondSort->setToolTip(tr("A second sort of the same input, shown on the right"));
+    cmbShape = new QComboBox;
+    for (const ShapeInfo& s : AllShapes()) cmbShape->addItem(Text(s.name), static_cast<int>(s.shape));
+    cmbShape->setToolTip(tr("The order of the input"));
+    spnCount = new QSpinBox;
+    spnCount->setRange(8, 1000);
+    spnCount->setValue(kDefaultCount);
+    spnCount->setToolTip(tr("How many values"));
+    spnSeed = new QSpinBox;
+    spnSeed->setRange(0, 999999);
+    spnSeed->setValue(1);
+    spnSeed->setToolTip(tr("The seed of the values' random draws"));
+    chbDescending = new QCheckBox(tr("Descending"));
+
+    btnPlay = new QPushButton(tr("Play"));
+    btnPlay->setToolTip(tr("Play or pause (Space)"));
+    btnBack = new QPushButton(tr("◀ Step"));
+    btnBack->setToolTip(tr("One step back (Left)"));
+    btnForward = new QPushButton(tr("Step ▶"));
+    btnForward->setToolTip(tr("One step forward (Right); Home and End jump to the start and the end"));
+    cmbStep = new QComboBox;
+    cmbStep->addItems({tr("by event"), tr("by comparison"), tr("by move"), tr("by merge")});
+    cmbStep->setCurrentIndex(1);
+    cmbStep->setToolTip(tr("What a step goes to"));
+    Timeline = new TWatchTimeline;
+    sldSpeed = new QSlider(Qt::Horizontal);
+    sldSpeed->setRange(0, 100);
+    sldSpeed->setValue(50);
+    sldSpeed->setFixedWidth(110);
+    sldSpeed->setToolTip(tr("Speed of play"));
+    lblSpeed = new QLabel;
+    lblSpeed->setMinimumWidth(lblSpeed->fontMetrics().horizontalAdvance(QStringLiteral("10,000 steps/s")));
+    btnExport = new QPushButton(tr("Export…"));
+    btnExport->setToolTip(tr("Save the picture as PNG or SVG"));
+
+    PictureA = new TWatchPicture;
+    PictureB = new TWatchPicture;
+    fPictures = new QWidget;
+    auto* pictures = new QHBoxLayout(fPictures);
+    pictures->setContentsMargins(0, 0, 0, 0);
+    pictures->setSpacing(2);
+    pictures->addWidget(PictureA);
+    pictures->addWidget(PictureB);
+
+    auto* top = new QHBoxLayout;
+    const auto labelled = [&](const QString& caption, QWidget* w) {
+        auto* l = new QLabel(caption);
+        l->setBuddy(w);
+        top->addWidget(l);
+        top->addWidget(w);
+    };
+    labelled(tr("&Sort"), cmbSort);
+    labelled(tr("&against"), cmbSecondSort);
+    labelled(tr("S&hape"), cmbShape);
+    labelled(tr("&n"), spnCount);
+    labelled(tr("S&eed"), spnSeed);
+    top->addWidget(chbDescending);
+    top->addStretch(1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(btnPlay);
+    bottom->addWidget(btnBack);
+    bottom->addWidget(btnForward);
+    bottom->addWidget(cmbStep);
+    bottom->addWidget(Timeline, 1);
+    bottom->addWidget(sldSpeed);
+    bottom->addWidget(lblSpeed);
+    bottom->addWidget(btnExport);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(fPictures, 1);
+    layout->addLayout(bottom);
+
+    fTimer = new QTimer(this);
+    fTimer->setInterval(kFrameMs);
+    connect(fTimer, &QTimer::timeout, this, [this] { Tick(); });
+    connect(btnPlay, &QPushButton::clicked, this, [this] { setPlaying(!Playing()); });
+    connect(btnBack, &QPushButton::clicked, this, [this] { Step(-1, static_cast<StepUnit>(cmbStep->currentIndex())); });
+    connect(btnForward, &QPushButton::clicked, this, [this] { Step(1, static_cast<StepUnit>(cmbStep->currentIndex())); });
+    connect(Timeline, &TWatchTimeline::moved, this, [this](std::size_t k) { SeekTo(k); });
+    const auto speed = [this] {
+        lblSpeed->setText(tr("%1 steps/s").arg(QLocale().toString(std::llround(EventsPerSecond(sldSpeed->value())))));
+    };
+    connect(sldSpeed, &QSlider::valueChanged, this, speed);
+    speed();
+    connect(btnExport, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, tr("Export the picture"), QStringLiteral("watch.png"),
+                                                          tr("PNG image (*.png);;SVG drawing (*.svg)"));
+        if (!path.isEmpty()) ExportPicture(path);
+    });
+    for (QComboBox* c : {cmbSort, cmbSecondSort, cmbShape})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
+    for (QSpinBox* s : {spnCount, spnSeed}) connect(s, &QSpinBox::valueChanged, this, [this] { Rebuild(); });
+    connect(chbDescending, &QCheckBox::toggled, this, [this] { Rebuild(); });
+
+    resize(1180, 760);
+    Rebuild();
+    PictureA->setFocus();
+}
+
+TWatchWindow::~TWatchWindow() = default;
+
+void TWatchWindow::Watch(Shape shape, int n, std::uint32_t seed, TraceSort first, std::optional<TraceSort> second,
+                         bool descending) {
+    // Set quietly, then rebuilt once.
+    const QSignalBlocker b1(cmbSort), b2(cmbSecondSort), b3(cmbShape), b4(spnCount), b5(spnSeed), b6(chbDescending);
+    cmbSort->setCurrentIndex(cmbSort->findData(static_cast<int>(first)));
+    cmbSecondSort->setCurrentIndex(second ? cmbSecondSort->findData(static_cast<int>(*second)) : 0);
+    cmbShape->setCurrentIndex(cmbShape->findData(static_cast<int>(shape)));
+    spnCount->setValue(n);
+    spnSeed->setValue(static_cast<int>(seed));
+    chbDescending->setChecked(descending);
+    Rebuild();
+}
+
+void TWatchWindow::Rebuild() {
+    setPlaying(false);
+    const auto shape = static_cast<Shape>(cmbShape->currentData().toInt());
+    const std::uint32_t seed = static_cast<std::uint32_t>(spnSeed->value());
+    const std::vector<std::int32_t> values = MakeValues(shape, spnCount->value(), seed, kRange);
+    const bool descending = chbDescending->isChecked();
+    const QString title = tr("%1, n = %2, %3").arg(cmbShape->currentText()).arg(values.size())
+                              .arg(descending ? tr("descending") : tr("ascending"));
+    const auto make = [&](TraceSort sort) {
+        Trace trace = RecordTrace(values, sort, descending);
+        trace.shape = std::string(ShapeName(shape));
+        trace.seed = seed;
+        return std::make_shared<TraceReplay>(std::move(trace));
+    };
+    PictureA->setTrace(make(static_cast<TraceSort>(cmbSort->currentData().toInt())), title);
+    const bool two = cmbSecondSort->currentIndex() > 0;
+    PictureB->setTrace(two ? make(static_cast<TraceSort>(cmbSecondSort->currentData().toInt())) : nullptr, title);
+    PictureB->setVisible(two);
+
+    fLength = PictureA->Replay()->EventCount();
+    std::vector<std::size_t> second;
+    if (two) {
+        fLength = std::max(fLength, PictureB->Replay()->EventCount());
+        second = PictureB->Replay()->PositionsAfter(TraceEventKind::MergeEnd);
+    }
+    Timeline->setMarks(PictureA->Replay()->PositionsAfter(TraceEventKind::MergeEnd), std::move(second), fLength);
+    fPosition = 0;
+    SeekTo(0);
+}
+
+void TWatchWindow::SeekTo(std::size_t position) {
+    fPosition = std::min(position, fLength);
+    PictureA->setPosition(fPosition);
+    if (PictureB->Replay()) PictureB->setPosition(fPosition);
+    Timeline->setPosition(fPosition);
+}
+
+void TWatchWindow::Step(int direction, StepUnit unit) {
+    if (unit == StepUnit::Event) {
+        if (direction > 0) SeekTo(fPosition + 1);
+        else if (fPosition > 0) SeekTo(fPosition - 1);
+        return;
+    }
+    const TraceEventKind kind = unit == StepUnit::Comparison ? TraceEventKind::Compare
+                                : unit == StepUnit::Move     ? TraceEventKind::Move
+                                                             : TraceEventKind::MergeEnd;
+    // The next such event of either sort: the nearest one.
+    std::optional<std::size_t> to;
+    for (TWatchPicture* pic : {PictureA, PictureB}) {
+        TraceReplay* r = pic->Replay();
+        if (!r || (direction > 0 && fPosition >= r->EventCount())) continue;
+        const std::optional<std::size_t> k = direction > 0 ? r->NextAfter(kind) : r->PreviousAfter(kind);
+        if (k && (!to || (direction > 0 ? *k < *to : *k > *to))) to = k;
+    }
+    SeekTo(to ? *to : (direction > 0 ? fLength : 0));
+}
+
+bool TWatchWindow::Playing() const { return fTimer->isActive(); }
+
+void TWatchWindow::setPlaying(bool playing) {
+    if (playing && fPosition >= fLength) SeekTo(0);
+    if (playing) fTimer->start();
+    else fTimer->stop();
+    fCarry = 0;
+    btnPlay->setText(playing ? tr("Pause") : tr("Play"));
+}
+
+void TWatchWindow::Tick() {
+    fCarry += EventsPerSecond(sldSpeed->value()) * kFrameMs / 1000.0;
+    const auto steps = static_cast<std::size_t>(fCarry);
+    fCarry -= static_cast<double>(steps);
+    if (steps) SeekTo(fPosition + steps);
+    if (fPosition >= fLength) setPlaying(false);
+}
+
+void TWatchWindow::keyPressEvent(QKeyEvent* e) {
+    const auto unit = static_cast<StepUnit>(cmbStep->currentIndex());
+    switch (e->key()) {
+        case Qt::Key_Space: setPlaying(!Playing()); break;
+        case Qt::Key_Right: Step(1, unit); break;
+        case Qt::Key_Left: Step(-1, unit); break;
+        case Qt::Key_Home: SeekTo(0); break;
+        case Qt::Key_End: SeekTo(fLength); break;
+        default: QWidget::keyPressEvent(e); return;
+    }
+    e->accept();
+}
+
+bool TWatchWindow::ExportPicture(const QString& path) const {
+    const QSize size = fPictures->size();
+    const auto paint = [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        int x = 0;
+        for (TWatchPicture* pic : {PictureA, PictureB}) {
+            if (!pic->isVisible() && pic != PictureA) continue;
+            const QRectF area(x, 0, pic->width(), pic->height());
+            p.fillRect(area, pic->palette().color(QPalette::Base));
+            pic->Paint(p, area.adjusted(8, 6, -8, -6));
+            x += pic->width() + 2;
+        }
+    };
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(windowTitle());
+        QPainter p;
+        if (!p.begin(&svg)) return false;
+        paint(p);
+        return p.end();
+    }
+    const qreal scale = std::max<qreal>(2, devicePixelRatioF());
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(palette().color(QPalette::Window));
+    {
+        QPainter p(&image);
+        paint(p);
+    }
+    return image.save(path);
+}
+
+}  // namespace tessik

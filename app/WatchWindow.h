@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "shapes/Shapes.h"
+#include "trace/Trace.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTimer;
+
+namespace tessik {
+
+class TWatchPicture;
+
+// The timeline: the shared step of both sorts, with a mark at every merge of
+// each (the first sort's above the line, the second's below); dragged or
+// clicked, it moves the step.
+class TWatchTimeline : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TWatchTimeline(QWidget* parent = nullptr);
+    void setMarks(std::vector<std::size_t> first, std::vector<std::size_t> second, std::size_t length);
+    void setPosition(std::size_t position);
+    std::size_t Position() const { return fPosition; }
+    QSize sizeHint() const override { return {400, 30}; }
+
+signals:
+    void moved(std::size_t position);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    std::size_t PositionAt(double x) const;
+    std::vector<std::size_t> fFirst, fSecond;
+    std::size_t fLength = 0;
+    std::size_t fPosition = 0;
+};
+
+// Watch the sort: one or two sorts of the same input, step by step.
+class TWatchWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // What one step forward or back goes to.
+    enum class StepUnit { Event, Comparison, Move, Merge };
+
+    explicit TWatchWindow(QWidget* parent = nullptr);
+    ~TWatchWindow() override;
+
+    // The controls (public for tests, as the main window's are).
+    QComboBox* cmbSort;
+    QComboBox* cmbSecondSort;  // "none" or a sort to show beside the first
+    QComboBox* cmbShape;
+    QSpinBox* spnCount;
+    QSpinBox* spnSeed;
+    QCheckBox* chbDescending;
+    QPushButton* btnPlay;
+    QPushButton* btnBack;
+    QPushButton* btnForward;
+    QComboBox* cmbStep;
+    TWatchTimeline* Timeline;
+    QSlider* sldSpeed;
+    QLabel* lblSpeed;
+    QPushButton* btnExport;
+    TWatchPicture* PictureA;
+    TWatchPicture* PictureB;
+
+    // Sets the input and sorts and records both traces again.
+    void Watch(Shape shape, int n, std::uint32_t seed, TraceSort first, std::optional<TraceSort> second,
+               bool descending);
+
+    std::size_t Position() const { return fPosition; }
+    std::size_t Length() const { return fLength; }
+    void SeekTo(std::size_t position);
+    void Step(int direction, StepUnit unit);
+    void setPlaying(bool playing);
+    bool Playing() const;
+
+    // Writes the pictures of both sorts as they now stand: SVG for a name
+    // ending in .svg, PNG (at twice the screen's scale) otherwise.
+    bool ExportPicture(const QString& path) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void Rebuild();
+    void Tick();
+    QWidget* fPictures;
+    QTimer* fTimer;
+    std::size_t fPosition = 0;
+    std::size_t fLength = 0;
+    double fCarry = 0;  // part of an event the playback owes
+};
+
+}  // namespace tessik

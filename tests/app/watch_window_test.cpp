@@ -1,0 +1,163 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/MainForm.h"
+#include "app/WatchPicture.h"
+#include "app/WatchWindow.h"
+#include "trace/Replay.h"
+
+using namespace tessik;
+
+namespace {
+
+TEST(WatchButton, SitsUnderDataCountOutsideTheTabCycleAndOpensTheWindow) {
+    TForm2 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.btnWatch->parentWidget(), form.Panel1);
+    EXPECT_EQ(form.btnWatch->geometry(), QRect(47, 345, 89, 25));
+    // Below every other control of the panel, and overlapping none.
+    for (QWidget* w : form.Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == form.btnWatch) continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_FALSE(w->geometry().intersects(form.btnWatch->geometry()));
+        EXPECT_LT(w->geometry().bottom(), form.btnWatch->geometry().top());
+    }
+    EXPECT_EQ(form.btnWatch->focusPolicy(), Qt::ClickFocus);
+
+    EXPECT_EQ(form.Watch(), nullptr);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
+    // The key clicks the button as the mouse would, after its short press.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Watch() != nullptr; }));
+    EXPECT_TRUE(form.Watch()->isVisible());
+    EXPECT_EQ(form.Watch()->spnCount->value(), 64);
+    EXPECT_EQ(form.Watch()->PictureA->Replay()->Size(), 64u);
+    // A second click shows the same window again.
+    TWatchWindow* first = form.Watch();
+    first->close();
+    QTest::mouseClick(form.btnWatch, Qt::LeftButton);
+    EXPECT_EQ(form.Watch(), first);
+    EXPECT_TRUE(first->isVisible());
+}
+
+class WatchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.Watch(Shape::ShrinkingRuns, 12, 1, TraceSort::Tessik, TraceSort::Power, false);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    TWatchWindow window;
+};
+
+TEST_F(WatchWindowTest, PaintsEveryStepOfBothSorts) {
+    const std::size_t length = window.Length();
+    ASSERT_EQ(length, std::max(window.PictureA->Replay()->EventCount(), window.PictureB->Replay()->EventCount()));
+    for (std::size_t k = 0; k <= length; ++k) {
+        window.SeekTo(k);
+        for (TWatchPicture* pic : {window.PictureA, window.PictureB}) {
+            const QImage image = pic->grab().toImage();
+            ASSERT_FALSE(image.isNull()) << k;
+        }
+    }
+    // At the end the two lists are sorted the same way.
+    EXPECT_EQ(window.PictureA->Replay()->OrderedValues(), window.PictureB->Replay()->OrderedValues());
+}
+
+TEST_F(WatchWindowTest, KeysAndStepsMoveBothSortsTogether) {
+    TraceReplay& a = *window.PictureA->Replay();
+    const auto press = [&](Qt::Key key) { QTest::keyClick(&window, key); };
+    window.cmbStep->setCurrentIndex(static_cast<int>(TWatchWindow::StepUnit::Merge));
+    press(Qt::Key_Right);
+    // The first merge of either sort: powersort merges while Tessik's rule still pushes.
+    const std::size_t firstMerge = std::min(*a.PositionsAfter(TraceEventKind::MergeEnd).begin(),
+                                            *window.PictureB->Replay()->PositionsAfter(TraceEventKind::MergeEnd).begin());
+    EXPECT_EQ(window.Position(), firstMerge);
+    EXPECT_EQ(window.PictureB->Replay()->Position(), firstMerge);
+
+    // By comparison: two steps forward and one back land after the first.
+    window.cmbStep->setCurrentIndex(static_cast<int>(TWatchWindow::StepUnit::Comparison));
+    press(Qt::Key_Right);
+    const std::size_t afterOne = window.Position();
+    ASSERT_GT(afterOne, firstMerge);
+    const auto compared = [&](TWatchPicture* pic) {
+        const auto& events = pic->Replay()->GetTrace().events;
+        return afterOne <= events.size() && events[afterOne - 1].kind == TraceEventKind::Compare;
+    };
+    EXPECT_TRUE(compared(window.PictureA) || compared(window.PictureB));
+    press(Qt::Key_Right);
+    EXPECT_GT(window.Position(), afterOne);
+    press(Qt::Key_Left);
+    EXPECT_EQ(window.Position(), afterOne);
+
+    press(Qt::Key_End);
+    EXPECT_EQ(window.Position(), window.Length());
+    EXPECT_EQ(a.Position(), a.EventCount());
+    press(Qt::Key_Home);
+    EXPECT_EQ(window.Position(), 0u);
+
+    press(Qt::Key_Space);
+    EXPECT_TRUE(window.Playing());
+    QTest::qWait(100);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(window.Playing());
+    EXPECT_GT(window.Position(), 0u);
+}
+
+TEST_F(WatchWindowTest, ChangingTheInputRecordsAgainAndOneSortHidesTheSecondPicture) {
+    window.spnCount->setValue(40);
+    EXPECT_EQ(window.PictureA->Replay()->Size(), 40u);
+    EXPECT_EQ(window.Position(), 0u);
+    window.cmbSecondSort->setCurrentIndex(0);
+    EXPECT_FALSE(window.PictureB->isVisible());
+    EXPECT_EQ(window.Length(), window.PictureA->Replay()->EventCount());
+}
+
+TEST_F(WatchWindowTest, ExportsPngAndSvg) {
+    window.SeekTo(window.Length() / 2);
+    QTemporaryDir dir;
+    const QString png = dir.filePath("watch.png");
+    const QString svg = dir.filePath("watch.svg");
+    ASSERT_TRUE(window.ExportPicture(png));
+    ASSERT_TRUE(window.ExportPicture(svg));
+    const QImage image(png);
+    // Both pictures, at twice the scale.
+    EXPECT_EQ(image.width(), 2 * (window.PictureA->width() + 2 + window.PictureB->width()));
+    EXPECT_EQ(image.height(), 2 * window.PictureA->height());
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("<svg"));
+    EXPECT_TRUE(text.contains("Merge tree"));
+}
+
+TEST(WatchPicture, TooltipsNameTheMarks) {
+    TWatchPicture picture;
+    picture.resize(560, 640);
+    const std::vector<std::int32_t> values{1, 3, 2};
+    picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(values, TraceSort::Tessik, false)), "hand");
+    picture.setPosition(7);  // the block [2] is about to move in front of 3
+    const QRectF area(0, 0, 560, 640);
+    QString listTip, memoryTip;
+    for (double y = 0; y < 640 && (listTip.isEmpty() || memoryTip.isEmpty()); y += 4) {
+        const QString tip = picture.TipAt({5, y}, area);
+        if (tip.startsWith("List place 0")) listTip = tip;
+        if (tip.startsWith("Node 0")) memoryTip = tip;
+    }
+    EXPECT_TRUE(listTip.contains("value 1 (input element 0), found in run 0")) << listTip.toStdString();
+    EXPECT_TRUE(listTip.contains("about to be moved")) << listTip.toStdString();
+    EXPECT_TRUE(memoryTip.contains("next link goes to node 1")) << memoryTip.toStdString();
+}
+
+}  // namespace

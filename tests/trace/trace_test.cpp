@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "shapes/Shapes.h"
+#include "trace/Replay.h"
+#include "trace/Trace.h"
+#include "trace/TraceJson.h"
+
+using namespace tessik;
+
+namespace {
+
+TraceEvent Compare(std::int32_t x, std::int32_t y, bool result) {
+    TraceEvent e;
+    e.kind = TraceEventKind::Compare;
+    e.x = x;
+    e.y = y;
+    e.result = result;
+    return e;
+}
+TraceEvent Run(std::int32_t first, std::int32_t last, std::uint32_t count) {
+    TraceEvent e;
+    e.run = {first, last, count};
+    return e;
+}
+TraceEvent Move(std::int32_t first, std::int32_t last, std::int32_t before) {
+    TraceEvent e;
+    e.kind = TraceEventKind::Move;
+    e.run = {first, last, 0};
+    e.before = before;
+    return e;
+}
+TraceEvent Merge(TraceEventKind kind, std::uint32_t level, TraceRun a, TraceRun b, std::uint32_t stackAt,
+                 std::uint32_t stackSize) {
+    TraceEvent e;
+    e.kind = kind;
+    e.level = level;
+    e.run = a;
+    e.other = b;
+    e.stackAt = stackAt;
+    e.stackSize = stackSize;
+    return e;
+}
+
+// 1, 3, 2 ascending with the Tessik rule, worked out by hand. The run scan
+// asks "must 3 come before 1?" (comp(3, 1)), then "2 before 3?": the run is
+// 1 3; 2 is a run of one. The merge asks "2 before 1?" (no), "2 before 3?"
+// (yes), and moves the block [2] in front of 3.
+Trace HandChecked() {
+    Trace t;
+    t.values = {1, 3, 2};
+    t.stacks = {{0, 1, 2}, {2, 2, 1}, {0, 1, 3}};
+    t.events = {Compare(1, 0, false),
+                Compare(2, 1, true),
+                Run(0, 1, 2),
+                Run(2, 2, 1),
+                Merge(TraceEventKind::MergeBegin, 0, {0, 1, 2}, {2, 2, 1}, 0, 2),
+                Compare(2, 0, false),
+                Compare(2, 1, true),
+                Move(2, 2, 1),
+                Merge(TraceEventKind::MergeEnd, 0, {0, 1, 3}, {}, 2, 1)};
+    t.stats = {4, 1, 2};
+    return t;
+}
+
+TEST(TraceReplay, HandCheckedCaseShowsItsMarksStepByStep) {
+    TraceReplay replay(HandChecked());
+    struct Step {
+        std::size_t position;
+        std::vector<std::int32_t> order;
+        std::optional<std::pair<std::int32_t, std::int32_t>> compared;
+        bool movingTwo;  // the block [2] is about to move in front of 3
+        bool movedTwo;   // ... has just moved
+        std::vector<std::int32_t> stackCounts;
+        std::optional<std::uint32_t> mergeLevel;
+    };
+    const std::vector<Step> steps = {
+        {0, {0, 1, 2}, {}, false, false, {}, {}},
+        {1, {0, 1, 2}, {{1, 0}}, false, false, {}, {}},
+        {2, {0, 1, 2}, {{2, 1}}, false, false, {}, {}},
+        {4, {0, 1, 2}, {}, false, false, {2, 1}, {}},
+        {6, {0, 1, 2}, {{2, 0}}, false, false, {2, 1}, 0u},
+        {7, {0, 1, 2}, {{2, 1}}, true, false, {2, 1}, 0u},
+        {8, {0, 2, 1}, {}, false, true, {2, 1}, 0u},
+        {9, {0, 2, 1}, {}, false, false, {3}, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.position);
+        replay.SeekTo(s.position);
+        EXPECT_EQ(replay.Order(), s.order);
+        const ListMarks marks = replay.Marks();
+        ASSERT_EQ(marks.compared.has_value(), s.compared.has_value());
+        if (s.compared) EXPECT_EQ(std::pair(marks.compared->x, marks.compared->y), *s.compared);
+        EXPECT_EQ(marks.moving.has_value(), s.movingTwo);
+        EXPECT_EQ(marks.moved.has_value(), s.movedTwo);
+        std::vector<std::int32_t> counts;
+        for (std::int32_t node : replay.Stack()) counts.push_back(static_cast<std::int32_t>(replay.Tree()[node].run.count));
+        EXPECT_EQ(counts, s.stackCounts);
+        EXPECT_EQ(marks.mergeLevel, s.mergeLevel);
+    }
+    // The links of the move: 1 -> 3 and 3 -> end go, 1 -> 2, 2 -> 3, 3 -> end come.
+    replay.SeekTo(7);
+    EXPECT_EQ(replay.Marks().oldLinks, (std::vector<ListLink>{{1, 2}, {2, kEndOfList}, {0, 1}}));
+    replay.StepForward();
+    EXPECT_EQ(replay.Marks().newLinks, (std::vector<ListLink>{{0, 2}, {2, 1}, {1, kEndOfList}}));
+
+    replay.SeekTo(9);
+    EXPECT_EQ(replay.Counters(), (ReplayCounters{4, 1, 2, 1, 3}));
+    EXPECT_EQ(replay.OrderedValues(), (std::vector<std::int32_t>{1, 2, 3}));
+    // Runs 2 and 1 of n = 3: 2 log2(3/2) + log2(3).
+    EXPECT_NEAR(replay.EntropyBound(), 2 * std::log2(1.5) + std::log2(3.0), 1e-12);
+    ASSERT_EQ(replay.Tree().size(), 3u);
+    EXPECT_EQ(replay.Tree()[2].left, 0);
+    EXPECT_EQ(replay.Tree()[2].right, 1);
+    EXPECT_EQ(replay.Tree()[1].start, 2u);
+}
+
+TEST(TraceReplay, RecordedHandCheckedCaseIsTheHandMadeOne) {
+    const std::vector<std::int32_t> values{1, 3, 2};
+    const Trace recorded = RecordTrace(values, TraceSort::Tessik, false);
+    EXPECT_EQ(recorded.events, HandChecked().events);
+    EXPECT_EQ(recorded.stacks, HandChecked().stacks);
+}
+
+TEST(TraceReplay, RefusesTracesThatDoNotReplay) {
+    struct Case {
+        const char* what;
+        std::function<void(Trace&)> spoil;
+    };
+    const Case cases[] = {
+        {"element out of range", [](Trace& t) { t.events[0].x = 3; }},
+        {"run longer than said", [](Trace& t) { t.events[2].run.count = 3; }},
+        {"block not consecutive", [](Trace& t) { t.events[7] = Move(2, 0, kEndOfList); }},
+        {"block before itself", [](Trace& t) { t.events[7] = Move(0, 1, 1); }},
+        {"merge above the stack", [](Trace& t) { t.events[4].level = 1; }},
+        {"merged count wrong", [](Trace& t) { t.events[8].run.count = 2; }},
+        {"stack snapshot wrong", [](Trace& t) { t.stacks[1].count = 2; }},
+        {"power above the stack", [](Trace& t) {
+             TraceEvent p;
+             p.kind = TraceEventKind::Power;
+             p.level = 2;
+             t.events.insert(t.events.begin() + 4, p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Trace t = HandChecked();
+        c.spoil(t);
+        EXPECT_THROW(TraceReplay{t}, TraceError);
+    }
+}
+
+// What the library's own sorts make of the values, as a check of the replay.
+std::vector<std::int32_t> SortedBy(std::vector<std::int32_t> values, TraceSort sort, bool descending,
+                                   sort_stats& stats) {
+    std::list<std::int32_t> list(values.begin(), values.end());
+    const auto run = [&](auto comp) {
+        switch (sort) {
+            case TraceSort::Tessik: tessik_sort(list, comp, stats); break;
+            case TraceSort::Stable: stable_tessik_sort(list, comp, stats); break;
+            case TraceSort::Power: power_sort(list, comp, stats); break;
+        }
+    };
+    if (descending) run(std::greater<>{});
+    else run(std::less<>{});
+    return {list.begin(), list.end()};
+}
+
+TEST(TraceReplay, ReplaysEverySortOfEveryShapeToItsResultAndBack) {
+    for (const ShapeInfo& shape : AllShapes())
+        for (const TraceSortInfo& sort : AllTraceSorts())
+            for (const bool descending : {false, true})
+                for (const int n : {1, 2, 8, 64, 1000}) {
+                    SCOPED_TRACE(std::string(shape.name) + " " + std::string(sort.name) +
+                                 (descending ? " descending n=" : " n=") + std::to_string(n));
+                    const std::vector<std::int32_t> values = MakeValues(shape.shape, n, 7, 100);
+                    const Trace trace = RecordTrace(values, sort.sort, descending);
+                    sort_stats expected;
+                    const std::vector<std::int32_t> sorted = SortedBy(values, sort.sort, descending, expected);
+                    EXPECT_EQ(trace.stats.comparisons, expected.comparisons);
+                    EXPECT_EQ(trace.stats.moves, expected.moves);
+                    EXPECT_EQ(trace.stats.runs, expected.runs);
+
+                    TraceReplay replay(trace);
+                    const std::size_t k = replay.EventCount();
+                    replay.SeekTo(k);
+                    EXPECT_EQ(replay.OrderedValues(), sorted);
+                    EXPECT_EQ(replay.Counters().comparisons, expected.comparisons);
+                    EXPECT_EQ(replay.Counters().moves, expected.moves);
+                    EXPECT_EQ(replay.Counters().runs, expected.runs);
+                    EXPECT_EQ(replay.Stack().size(), 1u);
+
+                    // Forward k steps from the middle, then back k: the same state.
+                    const std::size_t mid = k / 3;
+                    replay.SeekTo(mid);
+                    const auto order = replay.Order();
+                    const std::vector<std::int32_t> stack(replay.Stack().begin(), replay.Stack().end());
+                    const std::vector<std::int32_t> powers(replay.Powers().begin(), replay.Powers().end());
+                    const ReplayCounters counters = replay.Counters();
+                    for (std::size_t i = mid; i < k; ++i) replay.StepForward();
+                    for (std::size_t i = mid; i < k; ++i) replay.StepBack();
+                    EXPECT_EQ(replay.Position(), mid);
+                    EXPECT_EQ(replay.Order(), order);
+                    EXPECT_TRUE(std::ranges::equal(replay.Stack(), stack));
+                    EXPECT_TRUE(std::ranges::equal(replay.Powers(), powers));
+                    EXPECT_EQ(replay.Counters(), counters);
+                    // Every element was found in a run by now? Only at the end.
+                    replay.SeekTo(k);
+                    for (std::int32_t e = 0; e < n; ++e) EXPECT_GE(replay.RunOf(e), 0);
+                }
+}
+
+TEST(TraceReplay, PowerSortReportsAPowerForEveryBoundaryItMerges) {
+    const std::vector<std::int32_t> values = MakeValues(Shape::ShrinkingRuns, 64, 1, 100);
+    TraceReplay replay(RecordTrace(values, TraceSort::Power, false));
+    while (replay.Position() < replay.EventCount()) {
+        const TraceEvent& next = replay.GetTrace().events[replay.Position()];
+        if (next.kind == TraceEventKind::MergeEnd) EXPECT_GE(replay.Powers()[next.level], 1);
+        replay.StepForward();
+    }
+}
+
+TEST(TraceJson, RoundTripsAndRefusesWhatIsNotATrace) {
+    Trace t = RecordTrace(MakeValues(Shape::Random, 50, 3, 100), TraceSort::Power, true);
+    t.shape = "random";
+    t.seed = 3;
+    EXPECT_EQ(TraceFromJson(TraceToJson(t)), t);
+    EXPECT_EQ(TraceFromJson(TraceToJson(HandChecked())), HandChecked());
+
+    const std::string good = TraceToJson(HandChecked());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const std::string bad[] = {
+        "",
+        "[1, 2]",
+        good.substr(0, good.size() / 2),
+        replaced("tessik-trace", "other"),
+        replaced("\"version\":1", "\"version\":2"),
+        replaced("\"sort\":\"tessik\"", "\"sort\":\"quick\""),
+        replaced("\"e\":\"move\"", "\"e\":\"swap\""),
+        replaced("\"n\":3", "\"n\":4"),
+        replaced("\"result\":false", "\"result\":0"),
+    };
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text.substr(0, 80));
+        EXPECT_THROW(TraceFromJson(text), TraceError);
+    }
+}
+
+}  // namespace

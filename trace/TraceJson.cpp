@@ -1,0 +1,167 @@
+#include "trace/TraceJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include "trace/Replay.h"
+
+namespace tessik {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kFormat = "tessik-trace";
+constexpr int kVersion = 1;
+
+json RunJson(const TraceRun& r) { return json{{"first", r.first}, {"last", r.last}, {"count", r.count}}; }
+
+json StackJson(std::span<const TraceRun> stack) {
+    json a = json::array();
+    for (const TraceRun& r : stack) a.push_back(json::array({r.first, r.last, r.count}));
+    return a;
+}
+
+json EventJson(const Trace& trace, const TraceEvent& e) {
+    json j{{"e", TraceEventName(e.kind)}};
+    switch (e.kind) {
+        case TraceEventKind::Run: j.update(RunJson(e.run)); break;
+        case TraceEventKind::Compare:
+            j["x"] = e.x;
+            j["y"] = e.y;
+            j["result"] = e.result;
+            break;
+        case TraceEventKind::Move:
+            j["first"] = e.run.first;
+            j["last"] = e.run.last;
+            j["before"] = e.before == kEndOfList ? json(nullptr) : json(e.before);
+            break;
+        case TraceEventKind::MergeBegin:
+            j["level"] = e.level;
+            j["a"] = RunJson(e.run);
+            j["b"] = RunJson(e.other);
+            j["stack"] = StackJson(trace.StackOf(e));
+            break;
+        case TraceEventKind::MergeEnd:
+            j["level"] = e.level;
+            j.update(RunJson(e.run));
+            j["stack"] = StackJson(trace.StackOf(e));
+            break;
+        case TraceEventKind::Power:
+            j["level"] = e.level;
+            j["power"] = e.power;
+            break;
+    }
+    return j;
+}
+
+TraceRun ReadRun(const json& j) {
+    return {j.at("first").get<std::int32_t>(), j.at("last").get<std::int32_t>(),
+            j.at("count").get<std::uint32_t>()};
+}
+
+void ReadStack(const json& j, Trace& trace, TraceEvent& e) {
+    e.stackAt = static_cast<std::uint32_t>(trace.stacks.size());
+    for (const json& r : j.at("stack")) {
+        if (!r.is_array() || r.size() != 3) throw TraceError("a stack entry is [first, last, count]");
+        trace.stacks.push_back({r[0].get<std::int32_t>(), r[1].get<std::int32_t>(), r[2].get<std::uint32_t>()});
+    }
+    e.stackSize = static_cast<std::uint32_t>(trace.stacks.size() - e.stackAt);
+}
+
+TraceEvent ReadEvent(const json& j, Trace& trace) {
+    const std::string name = j.at("e").get<std::string>();
+    const std::optional<TraceEventKind> kind = TraceEventNamed(name);
+    if (!kind) throw TraceError("unknown event '" + name + "'");
+    TraceEvent e;
+    e.kind = *kind;
+    switch (*kind) {
+        case TraceEventKind::Run: e.run = ReadRun(j); break;
+        case TraceEventKind::Compare:
+            e.x = j.at("x").get<std::int32_t>();
+            e.y = j.at("y").get<std::int32_t>();
+            e.result = j.at("result").get<bool>();
+            break;
+        case TraceEventKind::Move:
+            e.run.first = j.at("first").get<std::int32_t>();
+            e.run.last = j.at("last").get<std::int32_t>();
+            e.before = j.at("before").is_null() ? kEndOfList : j.at("before").get<std::int32_t>();
+            break;
+        case TraceEventKind::MergeBegin:
+            e.level = j.at("level").get<std::uint32_t>();
+            e.run = ReadRun(j.at("a"));
+            e.other = ReadRun(j.at("b"));
+            ReadStack(j, trace, e);
+            break;
+        case TraceEventKind::MergeEnd:
+            e.level = j.at("level").get<std::uint32_t>();
+            e.run = ReadRun(j);
+            ReadStack(j, trace, e);
+            break;
+        case TraceEventKind::Power:
+            e.level = j.at("level").get<std::uint32_t>();
+            e.power = j.at("power").get<std::uint32_t>();
+            break;
+    }
+    return e;
+}
+
+}  // namespace
+
+std::string TraceToJson(const Trace& trace) {
+    json head{{"format", kFormat},
+              {"version", kVersion},
+              {"sort", TraceSortName(trace.sort)},
+              {"descending", trace.descending},
+              {"n", trace.values.size()}};
+    if (!trace.shape.empty()) head["shape"] = trace.shape;
+    if (trace.seed) head["seed"] = *trace.seed;
+    head["stats"] = json{{"comparisons", trace.stats.comparisons},
+                         {"moves", trace.stats.moves},
+                         {"runs", trace.stats.runs}};
+    head["values"] = trace.values;
+
+    // The head's fields, then "events" with one event a line.
+    std::string text = head.dump();
+    text.pop_back();  // its closing brace
+    text += ",\n\"events\": [";
+    for (std::size_t i = 0; i < trace.events.size(); ++i) {
+        text += i ? ",\n" : "\n";
+        text += EventJson(trace, trace.events[i]).dump();
+    }
+    text += "\n]}\n";
+    return text;
+}
+
+Trace TraceFromJson(std::string_view text) {
+    try {
+        const json j = json::parse(text);
+        if (!j.is_object() || j.value("format", "") != kFormat)
+            throw TraceError("not a tessik trace (no \"format\": \"tessik-trace\")");
+        if (j.at("version").get<int>() != kVersion)
+            throw TraceError("trace format version " + j.at("version").dump() + " is not known");
+        Trace trace;
+        const std::string sort = j.at("sort").get<std::string>();
+        const std::optional<TraceSort> s = TraceSortNamed(sort);
+        if (!s) throw TraceError("unknown sort '" + sort + "'");
+        trace.sort = *s;
+        trace.descending = j.at("descending").get<bool>();
+        trace.values = j.at("values").get<std::vector<std::int32_t>>();
+        if (j.at("n").get<std::size_t>() != trace.values.size())
+            throw TraceError("\"n\" is not the number of values");
+        if (j.contains("shape")) trace.shape = j["shape"].get<std::string>();
+        if (j.contains("seed")) trace.seed = j["seed"].get<std::uint32_t>();
+        const json& stats = j.at("stats");
+        trace.stats.comparisons = stats.at("comparisons").get<std::uint64_t>();
+        trace.stats.moves = stats.at("moves").get<std::uint64_t>();
+        trace.stats.runs = stats.at("runs").get<std::uint64_t>();
+        const json& events = j.at("events");
+        if (!events.is_array()) throw TraceError("\"events\" is not an array");
+        trace.events.reserve(events.size());
+        for (const json& e : events) trace.events.push_back(ReadEvent(e, trace));
+        return trace;
+    } catch (const json::exception& e) {
+        throw TraceError(std::string("trace JSON: ") + e.what());
+    }
+}
+
+}  // namespace tessik
