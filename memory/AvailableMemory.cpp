@@ -1,6 +1,8 @@
 #include "memory/AvailableMemory.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -56,6 +58,20 @@ std::optional<uint64_t> ReadMemAvailable() {
     return std::nullopt;
 }
 
+// What the process has mapped now, as RLIMIT_AS counts it (VmSize).
+std::optional<uint64_t> MappedBytes() {
+    std::ifstream in("/proc/self/statm");
+    uint64_t pages = 0;
+    if (!(in >> pages)) return std::nullopt;
+    return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The system's figure and the limit's, whichever is less, and which one that is.
+struct Room {
+    uint64_t bytes;
+    bool addressSpaceLimit;
+};
+
 Hook<std::optional<uint64_t>()>& SourceHook() {
     static Hook<std::optional<uint64_t>()> hook;
     return hook;
@@ -73,9 +89,39 @@ std::size_t BytesPerListValue() {
     return bytes;
 }
 
+std::optional<uint64_t> AddressSpaceLeft() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    const std::optional<uint64_t> mapped = MappedBytes();
+    if (!mapped) return std::nullopt;
+    const auto cap = static_cast<uint64_t>(limit.rlim_cur);
+    return cap > *mapped ? cap - *mapped : 0;
+}
+
+namespace {
+
+std::optional<Room> RoomLeft() {
+    if (const auto& source = SourceHook().Get()) {
+        const std::optional<uint64_t> bytes = source();
+        if (!bytes) return std::nullopt;
+        return Room{*bytes, false};
+    }
+    // Linux overcommits: a process under `ulimit -v` fails its allocations
+    // long before the system runs short, and one without a limit is killed
+    // rather than refused when the system does.
+    const std::optional<uint64_t> system = ReadMemAvailable();
+    const std::optional<uint64_t> limit = AddressSpaceLeft();
+    if (limit && (!system || *limit < *system)) return Room{*limit, true};
+    if (system) return Room{*system, false};
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<uint64_t> AvailableMemory() {
-    if (const auto& source = SourceHook().Get()) return source();
-    return ReadMemAvailable();
+    const std::optional<Room> room = RoomLeft();
+    if (!room) return std::nullopt;
+    return room->bytes;
 }
 
 AvailableMemorySource SetAvailableMemorySource(AvailableMemorySource source) {
@@ -87,13 +133,16 @@ uint64_t SpareListBytes() { return ArenaSpareBytes(); }
 std::string DescribeShortfall(const MemoryShortfall& shortfall) {
     constexpr uint64_t kMiB = 1024 * 1024;
     return "about " + std::to_string((shortfall.needed + kMiB - 1) / kMiB) + " MB needed, " +
-           std::to_string(shortfall.available / kMiB) + " MB available";
+           std::to_string(shortfall.available / kMiB) +
+           (shortfall.addressSpaceLimit
+                ? " MB left under the process's address-space limit (ulimit -v)"
+                : " MB available");
 }
 
 std::optional<MemoryShortfall> ShortOfMemory(uint64_t needed) {
-    const std::optional<uint64_t> available = AvailableMemory();
-    if (!available || needed <= *available) return std::nullopt;
-    return MemoryShortfall{needed, *available};
+    const std::optional<Room> room = RoomLeft();
+    if (!room || needed <= room->bytes) return std::nullopt;
+    return MemoryShortfall{needed, room->bytes, room->addressSpaceLimit};
 }
 
 }  // namespace tessik

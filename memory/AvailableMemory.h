@@ -18,12 +18,18 @@ std::size_t BytesPerListValue();
 // What glibc's allocator takes for one block of n bytes.
 std::size_t MallocChunkBytes(std::size_t n);
 
-// Memory the system can still hand out, in bytes (MemAvailable of
-// /proc/meminfo); nothing when it cannot be told.
+// Address space the process can still map under its limit (RLIMIT_AS, set
+// with `ulimit -v`): the limit less what is mapped now; nothing when there is
+// no limit or it cannot be told.
+std::optional<uint64_t> AddressSpaceLeft();
+
+// Memory the process can still be given, in bytes: what the system can still
+// hand out (MemAvailable of /proc/meminfo) or, when less, the address space
+// left under the process's limit; nothing when neither can be told.
 std::optional<uint64_t> AvailableMemory();
 
 // Replaces where AvailableMemory() takes its figure from (tests); returns the
-// previous source. An empty source restores /proc/meminfo.
+// previous source. An empty source restores the system's figures.
 using AvailableMemorySource = std::function<std::optional<uint64_t>()>;
 AvailableMemorySource SetAvailableMemorySource(AvailableMemorySource source);
 
@@ -34,6 +40,7 @@ uint64_t SpareListBytes();
 struct MemoryShortfall {
     uint64_t needed;
     uint64_t available;
+    bool addressSpaceLimit = false;  // `available` is what the process's limit leaves
 };
 
 // Set when `needed` bytes exceed what is available; nothing when they fit or
@@ -42,7 +49,9 @@ struct MemoryShortfall {
 // the process killed instead of failing cleanly.
 std::optional<MemoryShortfall> ShortOfMemory(uint64_t needed);
 
-// "about N MB needed, M MB available", for the messages that refuse a count.
+// "about N MB needed, M MB available", for the messages that refuse a count;
+// "... M MB left under the process's address-space limit (ulimit -v)" when
+// that limit is what refuses it.
 std::string DescribeShortfall(const MemoryShortfall& shortfall);
 
 }  // namespace tessik

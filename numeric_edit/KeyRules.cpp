@@ -50,22 +50,30 @@ struct KeystrokeState {
 
     bool Negative() const { return text.startsWith(u'-'); }
     void Beep() { out.beep = true; }
+
+    // The edit form of v. The control reads every text it formats back as its
+    // value, so the outcome's value follows the last one formatted.
+    QString Format(long double v) {
+        QString formatted = form.format(v);
+        out.value = NumberOfText(formatted);
+        return formatted;
+    }
 };
 
 // The commit: the working text, when it changed, is read as a number and
-// formatted again, which also gives the control its value; the caret goes to
+// formatted again, which also gives the outcome its value; the caret goes to
 // its index even when the format lengthened or shortened the text.
 void CommitText(KeystrokeState& st) {
     if (st.text != st.view.text) {
         // Converting first: a failure leaves the control as it was.
         const long double v = NumberOfText(st.text);
-        st.out.text = st.form.format(v);
+        st.out.text = st.Format(v);
         st.out.modified = KeyOutcome::Modified::Set;
     } else if (st.reset) {
         // The reset made the value 0, and the edit brought back the very text
         // shown (all of "9.00" selected, then 9): the value follows the text
         // again. The text itself did not change, so neither does Modified.
-        (void)st.form.format(NumberOfText(st.text));
+        (void)st.Format(NumberOfText(st.text));
     }
     st.out.caret = st.caret;
 }
@@ -73,7 +81,7 @@ void CommitText(KeystrokeState& st) {
 // The whole-text reset.
 void ResetIfAllSelected(KeystrokeState& st) {
     if (st.view.selStart != 0 || st.selLength != st.length) return;
-    st.text = st.form.format(0);  // the zero text; the value is 0 from here on
+    st.text = st.Format(0);  // the zero text; the value is 0 from here on
     st.length = static_cast<int>(st.text.size());
     st.caret = 0;
     st.selLength = 0;
@@ -99,7 +107,7 @@ void HandleDelete(KeystrokeState& st) {
     if (c == lay.L || c == lay.S) {
         st.Beep();  // D1, D2: after the last character, or just before the separator
     } else if (c == 0 && n == lay.L) {
-        w = st.form.format(0);  // D3: the whole text
+        w = st.Format(0);  // D3: the whole text
     } else if (c > lay.S && c < lay.L) {  // D4: among the decimals
         if (n > 0)
             w = FillAt(w, u'0', c, n);

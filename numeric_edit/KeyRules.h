@@ -32,9 +32,8 @@ struct EditView {
 struct EditForm {
     int precision = 2;   // P: decimals of the edit form
     int maxDigits = 15;  // no integer digit is typed into a text this long
-    // The control's FormatValue in edit form: the text of a number. The
-    // control also stores the number read back from that text as its value,
-    // so the rules call it exactly where the value changes.
+    // The text of a number in edit form, as the control's FormatValue gives
+    // it; nothing else. Throws when the number has no such text.
     std::function<QString(long double)> format;
 };
 
@@ -43,6 +42,9 @@ struct KeyOutcome {
     enum class Modified { Keep, Set, Clear };
 
     std::optional<QString> text;  // the new text; none: the text stays
+    // The control's new value: the number read back from the last text the
+    // rules formatted, which the control stores as its value; none: it stays.
+    std::optional<long double> value;
     std::optional<int> caret;     // SelStart afterwards, no selection; none: no change
     Modified modified = Modified::Keep;
     bool beep = false;

@@ -115,26 +115,47 @@ int32_t TOrvCustomNumericEdit::asInteger() const {
 
 // ---- text -----------------------------------------------------------------
 
-QString TOrvCustomNumericEdit::FormatValue(bool aDisplay, long double aValue) {
-    const bool grouping = aDisplay && fShowKSeps;
+QString TOrvCustomNumericEdit::EditText(long double aValue) const {
     try {
-        const std::u16string text = FormatFixed(aValue, fPrecision, grouping);
-        if (!aDisplay) {
-            // Reading back keeps the value and the edit form from drifting apart.
-            // INF and NAN are refused here.
-            fValue = StrToFloat(text);
-        }
+        const std::u16string text = FormatFixed(aValue, fPrecision, false);
+        (void)StrToFloat(text);  // INF and NAN have no edit form
         return ToQString(text);
     } catch (const std::exception&) {
-        // Fall through: the error is raised after the control is put right.
+        // Fall through to the control's own message.
     }
-    const QString message = QLatin1Char('"') + ToQString(FormatGeneral(aValue)) +
-                            QStringLiteral("\" is not a valid value");
+    throw ZelExtEditError(InvalidValueMessage(aValue));
+}
+
+QString TOrvCustomNumericEdit::FormatValue(bool aDisplay, long double aValue) {
     if (!aDisplay) {
-        fValue = 0;
-        RefreshText();
+        try {
+            QString text = EditText(aValue);
+            // Reading back keeps the value and the edit form from drifting apart.
+            fValue = NumberOfText(text);
+            return text;
+        } catch (const ZelExtEditError&) {
+            ResetAfterInvalidValue();
+            throw;
+        }
     }
-    throw ZelExtEditError(message.toStdString());
+    try {
+        return ToQString(FormatFixed(aValue, fPrecision, fShowKSeps));
+    } catch (const std::exception&) {
+        // Fall through to the control's own message.
+    }
+    throw ZelExtEditError(InvalidValueMessage(aValue));
+}
+
+std::string TOrvCustomNumericEdit::InvalidValueMessage(long double aValue) {
+    return (QLatin1Char('"') + ToQString(FormatGeneral(aValue)) +
+            QStringLiteral("\" is not a valid value"))
+        .toStdString();
+}
+
+void TOrvCustomNumericEdit::ResetAfterInvalidValue() {
+    // The error is raised after the control is put right.
+    fValue = 0;
+    RefreshText();
 }
 
 void TOrvCustomNumericEdit::RefreshText() {

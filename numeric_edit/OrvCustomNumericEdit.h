@@ -106,14 +106,25 @@ protected:
     void DoExit();   // the exit notification
 
 private:
+    // The text of aValue, in display or edit form; the edit form also stores
+    // the number read back from it as the value. A value with no text (INF
+    // in edit form) leaves the control at 0 and raises ZelExtEditError.
     QString FormatValue(bool aDisplay, long double aValue);
+    // The edit-form text of aValue, the control unchanged; raises
+    // ZelExtEditError when there is none.
+    QString EditText(long double aValue) const;
+    static std::string InvalidValueMessage(long double aValue);
+    void ResetAfterInvalidValue();
     void RefreshText();
     void SetTextIfChanged(const QString& s);  // Qt's setText moves the caret even when equal
 
     // The key rules' view of the control, what they need of it, and how their
     // outcome reaches the widget.
     EditView KeyView() const;
-    EditForm KeyForm();
+    EditForm KeyForm() const;
+    // Runs one of the rules; a number with no edit form puts the control
+    // right as FormatValue does before the error goes on.
+    KeyOutcome AskRules(const std::function<KeyOutcome()>& rule);
     void ApplyKey(const KeyOutcome& outcome);
     void InheritedKeyDown(uint16_t& Key, Qt::KeyboardModifiers Shift);
     void InheritedKeyPress(char16_t& Key);

@@ -74,7 +74,7 @@ void TOrvCustomNumericEdit::DispatchKey(QKeyEvent* e) {
 void TOrvCustomNumericEdit::HandleKeyDown(uint16_t& Key, Qt::KeyboardModifiers Shift) {
     if (isReadOnly()) return;
     if (Key == kVkDelete) {
-        ApplyKey(DeleteKey(KeyView(), KeyForm()));
+        ApplyKey(AskRules([&] { return DeleteKey(KeyView(), KeyForm()); }));
         Key = 0;  // the edit never performs its own delete (nor Shift+Delete's cut)
     }
     InheritedKeyDown(Key, Shift);
@@ -101,23 +101,36 @@ void TOrvCustomNumericEdit::HandleKeyPress(char16_t& Key) {
         return;
     }
     if (Key == kCharEscape) {
-        if (fEscRestore) ApplyKey(RestoreText(KeyView(), fOldText, KeyForm()));
+        if (fEscRestore)
+            ApplyKey(AskRules([&] { return RestoreText(KeyView(), fOldText, KeyForm()); }));
         InheritedKeyPress(Key);
         Key = 0;
         return;
     }
-    const KeyOutcome outcome = TypeCharacter(KeyView(), Key, KeyForm());
+    const KeyOutcome outcome =
+        AskRules([&] { return TypeCharacter(KeyView(), Key, KeyForm()); });
     ApplyKey(outcome);
     if (outcome.consumed) Key = 0;
 }
 
 EditView TOrvCustomNumericEdit::KeyView() const { return {text(), SelStart(), SelLength()}; }
 
-EditForm TOrvCustomNumericEdit::KeyForm() {
-    return {fPrecision, fMaxDigits, [this](long double v) { return FormatValue(false, v); }};
+EditForm TOrvCustomNumericEdit::KeyForm() const {
+    return {fPrecision, fMaxDigits, [this](long double v) { return EditText(v); }};
+}
+
+KeyOutcome TOrvCustomNumericEdit::AskRules(const std::function<KeyOutcome()>& rule) {
+    try {
+        return rule();
+    } catch (const ZelExtEditError&) {
+        ResetAfterInvalidValue();
+        throw;
+    }
 }
 
 void TOrvCustomNumericEdit::ApplyKey(const KeyOutcome& outcome) {
+    // The value first, as the rules committed it, then what is shown.
+    if (outcome.value) fValue = *outcome.value;
     const bool wasModified = isModified();
     if (outcome.text) SetTextIfChanged(*outcome.text);  // Qt's setText clears Modified
     switch (outcome.modified) {

@@ -1,6 +1,7 @@
 #include "platform/ErrorBoundary.h"
 
 #include <exception>
+#include <new>
 
 #include "platform/Hook.h"
 
@@ -22,6 +23,8 @@ void ReportCurrentException() {
     if (!report) throw;
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        report(kOutOfMemoryMessage);
     } catch (const std::exception& e) {
         report(e.what());
     } catch (...) {

@@ -12,6 +12,13 @@ namespace tessik {
 using ErrorReporter = std::function<void(const std::string& message)>;
 ErrorReporter SetErrorReporter(ErrorReporter reporter);
 
+// What the reporter is given for a std::bad_alloc: what "std::bad_alloc"
+// means, in words. The memory guards refuse what they can see will not fit;
+// this is for the allocation that fails all the same.
+inline constexpr const char* kOutOfMemoryMessage =
+    "Not enough memory to finish the command: the system, or the process's "
+    "memory limit (ulimit -v), refused an allocation.";
+
 // Hands the exception being handled to the reporter; call only from a catch
 // block. Without a reporter the exception is thrown on.
 void ReportCurrentException();

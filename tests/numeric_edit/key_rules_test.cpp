@@ -2,6 +2,7 @@
 // tables, in a locale with "." and in one with "," as the decimal separator.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ using testing::Localised;
 using testing::Row;
 
 // The control as the rules see it, and what the control does with their
-// outcome. Its value is what the last edit-form formatting read back, as the
-// control's FormatValue stores it.
+// outcome. The format is pure, as the control's: the value changes only
+// through the outcome.
 struct Control {
     QString text;
     int selStart = 0;
@@ -37,10 +38,8 @@ struct Control {
     EditView View() const { return {text, selStart, selLength}; }
 
     EditForm Form() {
-        return {precision, 15, [this](long double v) {
-                    const QString t = QString::fromStdU16String(FormatFixed(v, precision, false));
-                    value = NumberOfText(t);
-                    return t;
+        return {precision, 15, [p = precision](long double v) {
+                    return QString::fromStdU16String(FormatFixed(v, p, false));
                 }};
     }
 
@@ -52,6 +51,7 @@ struct Control {
             out = DeleteKey(View(), Form());
         else
             out = TypeCharacter(View(), Character(key), Form());
+        if (out.value) value = *out.value;
         if (out.text) text = *out.text;
         if (out.modified != KeyOutcome::Modified::Keep)
             modified = out.modified == KeyOutcome::Modified::Set;
@@ -121,6 +121,38 @@ TEST_P(EmptyText, KeysStartFromZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EmptyText, ::testing::ValuesIn(testing::kEmptyText));
+
+// The outcome carries the value the control is to store, and carries one
+// exactly when the rules formatted a text: a refused key leaves the value
+// alone, and a text brought back unchanged after the whole-text reset still
+// restates it (the control may hold a value its text rounds, 9.004 as "9.00").
+TEST(KeyOutcomeValue, IsTheNumberOfTheLastTextFormatted) {
+    FormatSettingsGuard locale({u'.', u','});
+    struct Case {
+        const char* text;
+        int selStart, selLength;
+        const char* key;
+        std::optional<long double> value;
+    };
+    const Case cases[] = {
+        {"12.34", 5, 0, "5", std::nullopt},  // C1: after the last decimal, refused
+        {"12.34", 0, 0, "x", std::nullopt},  // not a key of the control
+        {"1.00", 0, 0, "3", 31.0L},
+        {"5.00", 0, 0, "-", -5.0L},
+        {"0.00", 0, 0, "-", 0.0L},         // shown as "-0.00", worth 0
+        {"9.00", 0, 4, "9", 9.0L},         // reset, then the very text shown
+        {"0.00", 0, 4, "Delete", 0.0L},    // D3 on the zero text: no change shown
+        {"12.34", 2, 0, "Delete", std::nullopt},  // D2: before the separator
+        {"-7.50", 0, 0, "+", 7.5L},
+    };
+    for (const Case& k : cases) {
+        Control c{k.text, k.selStart, k.selLength, 9.004L};
+        const KeyOutcome out = k.key == std::string("Delete")
+                                   ? DeleteKey(c.View(), c.Form())
+                                   : TypeCharacter(c.View(), Control::Character(k.key), c.Form());
+        EXPECT_EQ(out.value, k.value) << k.text << " " << k.key;
+    }
+}
 
 }  // namespace
 }  // namespace tessik

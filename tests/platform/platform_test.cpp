@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,6 +87,10 @@ TEST(Platform, RunHandlerReportsOrThrowsOn) {
     EXPECT_EQ(seen, "boom");
     RunHandler([] { throw 42; });
     EXPECT_EQ(seen, "Unknown error");
+    // A failed allocation is told in words, not as "std::bad_alloc".
+    RunHandler([] { throw std::bad_alloc(); });
+    EXPECT_EQ(seen, kOutOfMemoryMessage);
+    EXPECT_EQ(seen.rfind("Not enough memory", 0), 0u);
     SetErrorReporter(previous);
 }
 
