@@ -73,6 +73,10 @@
 
 #include <tessik/tessik_sort.h>
 
+#ifndef TESSIK_RELINK_PHASE
+#define TESSIK_RELINK_PHASE(name)
+#endif
+
 namespace tessik {
 namespace detail {
 
@@ -177,12 +181,17 @@ public:
     static constexpr std::size_t kMinRun = 24;   // shorter runs are lengthened by insertion
     static constexpr std::size_t kAhead = 16;    // prefetch distance in a run, in entries
     static constexpr std::size_t kMaxParts = 64;
+    static constexpr std::size_t kChains = 16;   // walks at once when the list is read again
+    static constexpr bool kRaw = std::is_trivially_copyable_v<entry> && std::is_trivially_destructible_v<entry>;
 
     relink_sorter(L& list, Entries entries, entry* a, std::size_t n)
-        : list_(list), e_(entries), a_(a), n_(n), cur_(list.begin()) {}
+        : list_(list), e_(entries), a_(a), n_(n) {}
 
     // Fills and sorts the array in parts, then relinks the list.
     void run() {
+        TESSIK_RELINK_PHASE(0);
+        fill();
+        TESSIK_RELINK_PHASE(1);
         std::size_t bounds[kMaxParts + 1];
         std::size_t parts = 0;
         std::size_t s = 0;
@@ -191,15 +200,22 @@ public:
             const std::size_t free = n_ - s;
             std::size_t len;
             if (free <= kMinRun) {
-                len = extend(a_ + s, 0, free);
+                len = extend(a_ + s, 1, free);
             } else {
                 const std::size_t target = free - (free + 2) / 3;
+                take_anchors(s + target);
+                dirty_ = 0;
                 len = sort_part(a_ + s, free, target, a_ + s + target);
+                TESSIK_RELINK_PHASE(2);
+                refill(s + target, dirty_);
+                TESSIK_RELINK_PHASE(1);
             }
             s += len;
             bounds[++parts] = s;
         }
+        TESSIK_RELINK_PHASE(3);
         relink(bounds, parts);
+        TESSIK_RELINK_PHASE(4);
     }
 
 private:
@@ -209,43 +225,108 @@ private:
         if constexpr (Entries::kReadsNodes) relink_prefetch(Entries::node(x));
     }
 
-    entry take() {
-        entry e = e_.make(cur_);
-        ++cur_;
-        return e;
+    // Prefetches the node of a_[i] if there is one.
+    void prefetch_at(const entry* p) {
+        if constexpr (Entries::kReadsNodes)
+            if (p < a_ + n_) relink_prefetch(Entries::node(*p));
     }
 
-    // Reads the natural run from the cursor into d, at most `most` (>= 1)
-    // entries; a strictly descending run is reversed.
+    // Reads the list into the array: two walks, from either end to the
+    // middle, so that two nodes are loaded at a time.
+    void fill() {
+        It front = list_.begin();
+        It back = std::prev(list_.end());
+        const std::size_t half = n_ / 2;
+        for (std::size_t i = 0, j = n_ - 1; i < half; ++i, --j) {
+            put(i, e_.make(front));
+            ++front;
+            put(j, e_.make(back));
+            --back;
+        }
+        if (n_ % 2 != 0) put(half, e_.make(front));
+    }
+
+    void put(std::size_t i, const entry& e) {
+        if constexpr (kRaw) ::new (static_cast<void*>(a_ + i)) entry(e);
+        else a_[i] = e;
+    }
+
+    // Notes kChains nodes spread over a_[from, n_) (in list order), from
+    // which refill can read that stretch of the list again.
+    void take_anchors(std::size_t from) {
+        const std::size_t len = n_ - from;
+        chains_ = std::min<std::size_t>(kChains, len);
+        for (std::size_t c = 0; c <= chains_; ++c) anchorPos_[c] = from + len * c / chains_;
+        for (std::size_t c = 0; c < chains_; ++c) anchor_[c] = Entries::node(a_[anchorPos_[c]]);
+    }
+
+    // A merge used a_[from, from + used) as its buffer: reads it again from
+    // the list, along the anchors' stretches at once.
+    void refill(std::size_t from, std::size_t used) {
+        const std::size_t stop = from + used;
+        It at[kChains];
+        std::size_t pos[kChains], end[kChains];
+        std::size_t live = 0;
+        for (std::size_t c = 0; c < chains_; ++c) {
+            const std::size_t b = anchorPos_[c];
+            const std::size_t e = std::min(anchorPos_[c + 1], stop);
+            if (b >= e) break;
+            at[live] = anchor_[c];
+            pos[live] = b;
+            end[live] = e;
+            ++live;
+        }
+        while (live > 0) {
+            for (std::size_t c = 0; c < live;) {
+                a_[pos[c]] = e_.make(at[c]);
+                ++at[c];
+                if (++pos[c] == end[c]) {
+                    --live;
+                    at[c] = at[live];
+                    pos[c] = pos[live];
+                    end[c] = end[live];
+                } else {
+                    ++c;
+                }
+            }
+        }
+    }
+
+    // Takes the natural run at the start of d, at most `most` (>= 1)
+    // entries. A descending run is reversed; it may hold equal neighbours
+    // (a strict descent is one comparison, a tie two), and each block of
+    // equal ones is reversed first, so that it keeps its order.
     std::size_t collect(entry* d, std::size_t most) {
-        d[0] = take();
         if (most == 1) return 1;
-        d[1] = take();
         std::size_t k = 2;
         if (less(d[1], d[0])) {
-            while (k < most) {
-                entry e = e_.make(cur_);
-                if (!less(e, d[k - 1])) break;
-                d[k++] = e;
-                ++cur_;
+            std::size_t tie = 1;  // the start of the block of equal entries ending at d[k - 1]
+            for (; k < most; ++k) {
+                prefetch_at(d + k + kAhead);
+                if (less(d[k], d[k - 1])) {
+                    if (k - tie > 1) std::reverse(d + tie, d + k);
+                    tie = k;
+                } else if (less(d[k - 1], d[k])) {
+                    break;
+                }
             }
+            if (k - tie > 1) std::reverse(d + tie, d + k);
             std::reverse(d, d + k);
         } else {
-            while (k < most) {
-                entry e = e_.make(cur_);
-                if (less(e, d[k - 1])) break;
-                d[k++] = e;
-                ++cur_;
+            for (; k < most; ++k) {
+                prefetch_at(d + k + kAhead);
+                if (less(d[k], d[k - 1])) break;
             }
         }
         return k;
     }
 
-    // d[0, have) is sorted: reads entries up to d[want) and inserts each
-    // after the equal ones before it.
+    // d[0, have) is sorted: inserts d[have, want) into it, each after the
+    // equal ones before it.
     std::size_t extend(entry* d, std::size_t have, std::size_t want) {
         for (std::size_t i = have; i < want; ++i) {
-            entry e = take();
+            prefetch_at(d + i + kAhead);
+            entry e = d[i];
             std::size_t lo = 0, hi = i;
             while (lo < hi) {
                 const std::size_t mid = lo + (hi - lo) / 2;
@@ -263,6 +344,7 @@ private:
     // A first run reaching past target makes the part alone. Returns the
     // part's length.
     std::size_t sort_part(entry* d, std::size_t free, std::size_t target, entry* buf) {
+        for (std::size_t i = 0; i < kAhead; ++i) prefetch_at(d + i);
         std::size_t len = collect(d, free);
         if (len >= target) return len;
         len = extend(d, len, std::min(kMinRun, target));
@@ -308,6 +390,7 @@ private:
         // second run not before the first's last, stay where they are.
         d = std::upper_bound(d, mid, *mid, [this](const entry& x, const entry& y) { return less(x, y); });
         end = std::lower_bound(mid, end, mid[-1], [this](const entry& x, const entry& y) { return less(x, y); });
+        dirty_ = std::max<std::size_t>(dirty_, static_cast<std::size_t>(std::min(mid - d, end - mid)));
         if (mid - d <= end - mid) merge_forward(d, mid, end, buf);
         else merge_backward(d, mid, end, buf);
     }
@@ -321,14 +404,14 @@ private:
         entry* out = d;
         for (std::size_t i = 0; i < kAhead && p + i < pEnd; ++i) prefetch(p[i]);
         for (std::size_t i = 0; i < kAhead && q + i < end; ++i) prefetch(q[i]);
+        const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
         while (q < end) {
-            if (less(*q, *p)) {
-                if (q + kAhead < end) prefetch(q[kAhead]);
-                *out++ = *q++;
-            } else {
-                if (p + kAhead < pEnd) prefetch(p[kAhead]);
-                *out++ = *p++;
-            }
+            const bool second = less(*q, *p);
+            *out++ = second ? *q : *p;
+            q += second;
+            p += !second;
+            prefetch(q[std::min(ahead, end - 1 - q)]);
+            prefetch(p[std::min(ahead, pEnd - 1 - p)]);
         }
         std::copy(p, pEnd, out);
     }
@@ -343,14 +426,14 @@ private:
         entry* out = end;
         for (std::size_t i = 1; i <= kAhead && p - i >= buf; ++i) prefetch(p[-static_cast<std::ptrdiff_t>(i)]);
         for (std::size_t i = 1; i <= kAhead && q - i >= d; ++i) prefetch(q[-static_cast<std::ptrdiff_t>(i)]);
+        const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
         while (q > d) {
-            if (less(p[-1], q[-1])) {
-                if (q - d > static_cast<std::ptrdiff_t>(kAhead)) prefetch(q[-1 - static_cast<std::ptrdiff_t>(kAhead)]);
-                *--out = *--q;
-            } else {
-                if (p - buf > static_cast<std::ptrdiff_t>(kAhead)) prefetch(p[-1 - static_cast<std::ptrdiff_t>(kAhead)]);
-                *--out = *--p;
-            }
+            const bool first = less(p[-1], q[-1]);
+            *--out = first ? q[-1] : p[-1];
+            q -= first;
+            p -= !first;
+            prefetch(d[std::max<std::ptrdiff_t>(q - d - 1 - ahead, 0)]);
+            prefetch(buf[std::max<std::ptrdiff_t>(p - buf - 1 - ahead, 0)]);
         }
         std::copy(buf, p, d);
     }
@@ -412,7 +495,10 @@ private:
     Entries e_;
     entry* const a_;
     const std::size_t n_;
-    It cur_;
+    std::size_t dirty_ = 0;  // entries of the buffer the merges of a part used
+    std::size_t chains_ = 0;
+    std::size_t anchorPos_[kChains + 1]{};
+    It anchor_[kChains]{};
     It unplaced_{};
     It end_{};
 };
@@ -424,39 +510,33 @@ struct relink_sort_fn {
         requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>>
     void operator()(L& list, Comp comp = {}, Proj proj = {}) const {
         using It = typename L::iterator;
-        const It first = list.begin();
-        const It end = list.end();
-        if (first == end) return;
         const auto less = [&](It x, It y) {
             return std::invoke(comp, std::invoke(proj, *x), std::invoke(proj, *y));
         };
 
-        // The first run: in order to the end costs n - 1 comparisons and
-        // nothing else; strictly descending to the end is reversed in place.
-        It at = first;
-        It next = std::next(at);
-        if (next == end) return;
-        if (less(next, at)) {
-            do {
-                at = next;
-                ++next;
-            } while (next != end && less(next, at));
-            if (next == end) {
-                for (It it = std::next(list.begin()); it != end;) {
-                    const It move = it++;
-                    relink_before(list, list.begin(), move);
-                }
-                return;
-            }
-        } else {
-            do {
-                at = next;
-                ++next;
-            } while (next != end && !less(next, at));
-            if (next == end) return;
-        }
-
+        // Input in order costs n - 1 comparisons and nothing else. Two walks,
+        // from either end to the middle, load two nodes at a time; they stop
+        // at the first pair out of order.
         const std::size_t n = relink_list_size(list);
+        if (n < 2) return;
+        const std::size_t half = n / 2;  // the front walk ends at node half
+        const std::size_t backSteps = n - 1 - half;
+        It front = list.begin();
+        It back = std::prev(list.end());
+        bool inOrder = true;
+        for (std::size_t i = 0; i < backSteps; ++i) {
+            const It f = std::next(front);
+            const It b = std::prev(back);
+            if (less(f, front) || less(back, b)) {
+                inOrder = false;
+                break;
+            }
+            front = f;
+            back = b;
+        }
+        if (inOrder && half > backSteps && less(std::next(front), front)) inOrder = false;
+        if (inOrder) return;
+
         if constexpr (keep_keys<It, Proj>()) {
             using entries = keyed_entries<It, projected_key<It, Proj>, Comp, Proj>;
             run_with<entries>(list, n, entries{comp, proj}, comp, proj);
@@ -470,7 +550,23 @@ private:
     template <class Entries, class L, class Comp, class Proj>
     static void run_with(L& list, std::size_t n, Entries entries, Comp& comp, Proj& proj) {
         using entry = typename Entries::entry;
-        std::unique_ptr<entry[]> buf(new (std::nothrow) entry[n]);
+        using sorter = relink_sorter<L, Entries>;
+        static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        // Plain entries go in raw memory, which fill constructs before
+        // anything reads it; others (checked iterators) are made first.
+        struct release {
+            void operator()(void* p) const { ::operator delete(p); }
+        };
+        std::unique_ptr<void, release> raw;
+        std::unique_ptr<entry[]> made;
+        entry* buf = nullptr;
+        if constexpr (sorter::kRaw) {
+            raw.reset(::operator new(n * sizeof(entry), std::nothrow));
+            buf = static_cast<entry*>(raw.get());
+        } else {
+            made.reset(new (std::nothrow) entry[n]);
+            buf = made.get();
+        }
         if (!buf) {
             using value = std::iter_value_t<typename L::iterator>;
             tessik::power_sort(list, [&](const value& x, const value& y) {
@@ -478,7 +574,7 @@ private:
             });
             return;
         }
-        relink_sorter<L, Entries>(list, entries, buf.get(), n).run();
+        sorter(list, entries, buf, n).run();
     }
 };
 
