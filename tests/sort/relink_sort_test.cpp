@@ -110,9 +110,11 @@ struct RecordType {
 struct StringType {
     using T = std::string;
     static T Make(int32_t v) { return Letters(v); }
-    // Ignores the last two letters (the lowest bits of v). A std::string
-    // result is not kept next to the iterator: projected at each comparison.
-    static constexpr auto kProj = [](const T& s) { return s.substr(0, 14); };
+    // Ignores the last two letters (the lowest bits of v). The view is kept
+    // next to the iterator, and compared where it points.
+    static constexpr auto kProj = [](const T& s) { return std::string_view(s).substr(0, 14); };
+    // A std::string result is not kept: projected at each comparison.
+    static constexpr auto kCopyingProj = [](const T& s) { return s.substr(0, 14); };
 };
 
 // Comparing projected values, for the elements of each type.
@@ -120,6 +122,7 @@ struct Less {
     bool operator()(const int32_t& a, const int32_t& b) const { return a < b; }
     bool operator()(const int64_t& a, const int64_t& b) const { return a < b; }
     bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
     bool operator()(const Record& a, const Record& b) const { return a.key < b.key; }
 };
 struct Greater {
@@ -405,6 +408,9 @@ TEST(RelinkSort, CheckedListOfEveryShape) {
         ExpectSortedAsStable(list, Less{});
         auto keyed = MakeList<IntType, L>(MakeValues(shape.shape, 2000, kSeed, kRange), Layout::kOrdered);
         ExpectSortedAsStable(keyed, Greater{}, IntType::kProj);
+        auto strings = MakeList<StringType, __gnu_debug::list<std::string>>(MakeValues(shape.shape, 2000, kSeed, kRange),
+                                                                          Layout::kScattered);
+        ExpectSortedAsStable(strings, Less{}, StringType::kCopyingProj);
     }
 }
 #endif

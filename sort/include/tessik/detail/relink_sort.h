@@ -73,10 +73,6 @@
 
 #include <tessik/tessik_sort.h>
 
-#ifndef TESSIK_RELINK_PHASE
-#define TESSIK_RELINK_PHASE(name)
-#endif
-
 namespace tessik {
 namespace detail {
 
@@ -91,13 +87,15 @@ inline void relink_prefetch([[maybe_unused]] It it) {
 template <class It, class Comp, class Proj>
 struct node_entries {
     using entry = It;
-    static constexpr bool kReadsNodes = true;
+    static constexpr bool kPrefetches = true;  // comparisons read memory outside the array
+    static constexpr bool kCheap = false;      // comparisons cost about as much as moves
 
     Comp& comp;
     Proj& proj;
 
     entry make(It it) { return it; }
     static It node(const entry& e) { return e; }
+    static void prefetch(const entry& e) { relink_prefetch(e); }
     bool less(const entry& a, const entry& b) {
         return std::invoke(comp, std::invoke(proj, *a), std::invoke(proj, *b));
     }
@@ -111,13 +109,22 @@ struct keyed_entries {
         Key key;
         It at;
     };
-    static constexpr bool kReadsNodes = false;
+    // A key that refers to memory (a string_view, say) is compared there.
+    static constexpr bool kPrefetches = requires(const Key& k) {
+        { k.data() } -> std::convertible_to<const void*>;
+    };
+    static constexpr bool kCheap = std::is_arithmetic_v<Key> || std::is_enum_v<Key> || std::is_pointer_v<Key>;
 
     Comp& comp;
     Proj& proj;
 
     entry make(It it) { return entry{std::invoke(proj, *it), it}; }
     static It node(const entry& e) { return e.at; }
+    static void prefetch([[maybe_unused]] const entry& e) {
+#if defined(__GNUC__)
+        if constexpr (kPrefetches) __builtin_prefetch(e.key.data());
+#endif
+    }
     bool less(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
 };
 
@@ -180,6 +187,7 @@ public:
 
     static constexpr std::size_t kMinRun = 24;   // shorter runs are lengthened by insertion
     static constexpr std::size_t kAhead = 16;    // prefetch distance in a run, in entries
+    static constexpr std::size_t kRelinkAhead = 16;  // the same in the final merge
     static constexpr std::size_t kMaxParts = 64;
     static constexpr std::size_t kChains = 16;   // walks at once when the list is read again
     static constexpr bool kRaw = std::is_trivially_copyable_v<entry> && std::is_trivially_destructible_v<entry>;
@@ -189,9 +197,7 @@ public:
 
     // Fills and sorts the array in parts, then relinks the list.
     void run() {
-        TESSIK_RELINK_PHASE(0);
         fill();
-        TESSIK_RELINK_PHASE(1);
         std::size_t bounds[kMaxParts + 1];
         std::size_t parts = 0;
         std::size_t s = 0;
@@ -206,29 +212,25 @@ public:
                 take_anchors(s + target);
                 dirty_ = 0;
                 len = sort_part(a_ + s, free, target, a_ + s + target);
-                TESSIK_RELINK_PHASE(2);
                 refill(s + target, dirty_);
-                TESSIK_RELINK_PHASE(1);
             }
             s += len;
             bounds[++parts] = s;
         }
-        TESSIK_RELINK_PHASE(3);
         relink(bounds, parts);
-        TESSIK_RELINK_PHASE(4);
     }
 
 private:
     bool less(const entry& x, const entry& y) { return e_.less(x, y); }
 
     void prefetch(const entry& x) {
-        if constexpr (Entries::kReadsNodes) relink_prefetch(Entries::node(x));
+        if constexpr (Entries::kPrefetches) Entries::prefetch(x);
     }
 
     // Prefetches the node of a_[i] if there is one.
     void prefetch_at(const entry* p) {
-        if constexpr (Entries::kReadsNodes)
-            if (p < a_ + n_) relink_prefetch(Entries::node(*p));
+        if constexpr (Entries::kPrefetches)
+            if (p < a_ + n_) Entries::prefetch(*p);
     }
 
     // Reads the list into the array: two walks, from either end to the
@@ -327,14 +329,21 @@ private:
         for (std::size_t i = have; i < want; ++i) {
             prefetch_at(d + i + kAhead);
             entry e = d[i];
-            std::size_t lo = 0, hi = i;
-            while (lo < hi) {
-                const std::size_t mid = lo + (hi - lo) / 2;
-                if (less(e, d[mid])) hi = mid;
-                else lo = mid + 1;
+            if constexpr (Entries::kCheap) {
+                // Comparisons cost no more than moves: a linear search.
+                std::size_t j = i;
+                for (; j > 0 && less(e, d[j - 1]); --j) d[j] = d[j - 1];
+                d[j] = e;
+            } else {
+                std::size_t lo = 0, hi = i;
+                while (lo < hi) {
+                    const std::size_t mid = lo + (hi - lo) / 2;
+                    if (less(e, d[mid])) hi = mid;
+                    else lo = mid + 1;
+                }
+                std::move_backward(d + lo, d + i, d + i + 1);
+                d[lo] = e;
             }
-            std::move_backward(d + lo, d + i, d + i + 1);
-            d[lo] = e;
         }
         return std::max(have, want);
     }
@@ -406,8 +415,9 @@ private:
         for (std::size_t i = 0; i < kAhead && q + i < end; ++i) prefetch(q[i]);
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
         while (q < end) {
+            // Selecting the pointer keeps the loop free of a branch.
             const bool second = less(*q, *p);
-            *out++ = second ? *q : *p;
+            *out++ = *(second ? q : p);
             q += second;
             p += !second;
             prefetch(q[std::min(ahead, end - 1 - q)]);
@@ -429,7 +439,7 @@ private:
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
         while (q > d) {
             const bool first = less(p[-1], q[-1]);
-            *--out = first ? q[-1] : p[-1];
+            *--out = (first ? q : p)[-1];
             q -= first;
             p -= !first;
             prefetch(d[std::max<std::ptrdiff_t>(q - d - 1 - ahead, 0)]);
@@ -451,7 +461,7 @@ private:
         for (std::size_t k = 0; k < parts; ++k) {
             head[k] = a_ + bounds[k];
             stop[k] = a_ + bounds[k + 1];
-            for (std::size_t i = 0; i < kAhead && head[k] + i < stop[k]; ++i) read_ahead(head[k] + i, i);
+            for (std::size_t i = 0; i < kRelinkAhead && head[k] + i < stop[k]; ++i) read_ahead(head[k] + i, i);
         }
         const auto better = [&](std::size_t k, int w) -> int {
             if (head[k] == stop[k]) return w;
@@ -466,7 +476,7 @@ private:
             if (j < 0) return;
             entry* h = head[j];
             place(Entries::node(*h));
-            if (h + kAhead < stop[j]) read_ahead(h + kAhead, kAhead);
+            if (h + kRelinkAhead < stop[j]) read_ahead(h + kRelinkAhead, kRelinkAhead);
             head[j] = h + 1;
             for (std::size_t k = static_cast<std::size_t>(j) + 1; k-- > 0;) win[k] = better(k, win[k + 1]);
         }
@@ -476,8 +486,8 @@ private:
     // when it is half way there, the neighbours its relinking will write.
     void read_ahead(entry* e, std::size_t distance) {
         relink_prefetch(Entries::node(*e));
-        if (distance >= kAhead / 2) {
-            const It at = Entries::node(e[-static_cast<std::ptrdiff_t>(kAhead / 2)]);
+        if (distance >= kRelinkAhead / 2) {
+            const It at = Entries::node(e[-static_cast<std::ptrdiff_t>(kRelinkAhead / 2)]);
             if (at != list_.begin()) relink_prefetch(std::prev(at));
             const It after = std::next(at);
             if (after != end_) relink_prefetch(after);
