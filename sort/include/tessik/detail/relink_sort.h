@@ -22,42 +22,46 @@
 //   slower once they no longer fit in cache.
 // - tessik::tessik_sort when the program's exact order and counts matter.
 //
-// How it works. The list is first walked while it is in order: input already
-// in order (non-descending) costs n - 1 comparisons, no relinking and no
-// allocation; input strictly descending from end to end is reversed by
-// relinking, without a buffer either. Otherwise one array of entries is taken
-// and filled in list order, in parts: the first part takes about 2/3 of the
-// array and is sorted by natural-run powersort (Munro and Wild, 2018;
-// non-descending runs kept, strictly descending ones reversed, short ones
-// lengthened by binary insertion) with the still empty last third of the
-// array as the merge buffer; the next part takes 2/3 of what is left, and so
-// on, down to a short tail sorted by insertion. Then one merge of these
-// parts, weighted by their sizes (a part of the first 2/3 of the elements
-// costs one comparison an element, the next two, ...; ties to the earlier
-// part), relinks the list in a single pass, leaving every node that is
-// already in place where it is. Merges prefetch the nodes they are about to
-// compare, which the array makes known in advance: this hides most of the
-// memory latency a list sort otherwise waits on.
+// How it works. Two walks, from either end of the list to its middle, first
+// check whether it is already in order: if so, that costs n - 1 comparisons,
+// no relinking and no allocation. Otherwise one array of entries is taken,
+// and two such walks fill it in list order (two walks load two nodes at a
+// time; a list whose nodes lie scattered in memory is read at the speed of
+// its cache misses). The array is then sorted in parts: the first takes
+// about 2/3 of it and is sorted by natural-run powersort (Munro and Wild,
+// 2018; non-descending runs kept, descending ones reversed, with each block
+// of equal neighbours kept in its order; short runs lengthened by insertion)
+// with the last third of the array as the merge buffer. The entries a merge
+// overwrote there are then read again from the list, along 16 nodes noted
+// beforehand, 16 walks at a time. The next part takes 2/3 of what is left,
+// and so on, down to a short tail sorted by insertion. Last, one merge of
+// these parts, weighted by their sizes (an element of the first part costs
+// one comparison, of the next two, ...; ties go to the earlier part),
+// relinks the list in a single pass, leaving every node that is already in
+// place where it is. Every pass over the array prefetches the nodes it is
+// about to compare or relink, which the array makes known in advance: this
+// hides most of the memory latency a list sort otherwise waits on.
 //
-// Memory: one entry per element, taken with new (std::nothrow): the list's
-// iterator (a pointer, 8 bytes) without a projection; with a projection
-// whose result is a trivially copyable value of at most 16 bytes (an integer
-// member, a string_view), the entry also holds that key, so comparisons read
-// only the array. If the buffer cannot be had, the list is sorted in place
-// by tessik::power_sort instead (same result, slower); nothing else is
-// allocated, and the list's allocator is never used.
+// Memory: one entry per element (n entries), taken with new (std::nothrow):
+// the list's iterator (a pointer, 8 bytes) without a projection; with a
+// projection whose result is a trivially copyable value of at most 16 bytes
+// (an integer member, a string_view), the entry also holds that key, so that
+// comparisons read only the array (a key with data(), such as a string_view,
+// is prefetched where it points). If the buffer cannot be had, the list is
+// sorted in place by tessik::power_sort instead (the same order, slower).
+// Nothing else is allocated, and the list's allocator is never used.
 //
-// Complexity: O(n log n) comparisons in the worst case (about n log2 n + 1.5n
-// for random input), fewer for input with long runs in order; O(n) for input
-// in order or strictly descending.
+// Complexity: O(n log n) comparisons in the worst case (0.97 n log2 n for a
+// million random values), fewer for input with long runs in order: n - 1
+// for input in order, n for input strictly descending (ties in a descending
+// run cost two each). Relinking moves each node at most once.
 //
-// Exceptions: comp and proj are only ever called before the list is first
-// relinked, except in the final merge. So if one of them throws while the
-// list is walked or its parts sorted, the list is unchanged (the strong
-// guarantee). If one throws during the final merge, the basic guarantee
-// holds: every element is still in the list exactly once, the list is sound,
-// and the order is unspecified. The in-place fallback gives the basic
-// guarantee. With a projection, the fallback calls proj on const elements.
+// Exceptions: comp and proj are called only before the list is first
+// relinked, and in the final merge. If one of them throws before, the list
+// is unchanged (the strong guarantee); in the final merge, the basic
+// guarantee holds: every element is still in the list exactly once, the
+// list is sound, and the order is unspecified. The in-place fallback gives
+// the basic guarantee, and calls proj on const elements.
 
 #include <algorithm>
 #include <bit>
