@@ -16,7 +16,12 @@
 //   tessik::stable_tessik_sort    stable
 //   tessik::power_sort            stable, O(n log n) always
 //
-// Each takes these arguments (comp defaults to std::less<>{}):
+// and, for when a buffer of one pointer per element may be spent, the fastest:
+//
+//   tessik::sort                  stable; sort(list), sort(list, comp),
+//                                 sort(list, comp, proj): see detail/relink_sort.h
+//
+// The first three each take these arguments (comp defaults to std::less<>{}):
 //
 //   sort(list)                          sort(list, comp)
 //   sort(list, stats)                   sort(list, comp, stats)
@@ -366,3 +371,6 @@ inline constexpr detail::run_merge_sort_fn<detail::merge_rule::tessik, detail::g
 inline constexpr detail::run_merge_sort_fn<detail::merge_rule::power, detail::gather_rule::strict> power_sort{};
 
 }  // namespace tessik
+
+// tessik::sort, built on the sorts above (its fallback is power_sort).
+#include <tessik/detail/relink_sort.h>

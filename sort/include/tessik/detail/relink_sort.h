@@ -1,0 +1,599 @@
+#pragma once
+
+// tessik::sort: the fastest stable sort of a linked list here, for when a
+// buffer of one pointer per element may be spent on it.
+//
+//   tessik::sort(list)
+//   tessik::sort(list, comp)          comp(a, b): a must come strictly before b
+//   tessik::sort(list, comp, proj)    compares comp(proj(a), proj(b))
+//
+// comp defaults to std::less<>, proj to std::identity, as for
+// std::ranges::sort; comp must be a strict weak order on the projected
+// values. The list is std::list or any tessik::splice_list. Elements are never
+// copied, moved or swapped: nodes are relinked, so iterators and references
+// stay valid. The sort is stable (tessik::sort.is_stable).
+//
+// Which sort to use:
+// - tessik::sort when memory allows: it is the fastest, about as fast as or
+//   faster than copying the iterators into a std::vector, std::sort-ing them
+//   and relinking, and much faster on input that is partly in order.
+// - tessik::power_sort when no buffer may be taken: in place, stable,
+//   n log2 n + O(n) comparisons, but it walks the list's nodes, which is
+//   slower once they no longer fit in cache.
+// - tessik::tessik_sort when the program's exact order and counts matter.
+//
+// How it works. Two walks, from either end of the list to its middle, first
+// check whether it is already in order: if so, that costs n - 1 comparisons,
+// no relinking and no allocation. Otherwise one array of entries is taken,
+// and two such walks fill it in list order (two walks load two nodes at a
+// time; a list whose nodes lie scattered in memory is read at the speed of
+// its cache misses). The array is then sorted in parts: the first takes
+// about 2/3 of it and is sorted by natural-run powersort (Munro and Wild,
+// 2018; non-descending runs kept, descending ones reversed, with each block
+// of equal neighbours kept in its order; short runs lengthened by insertion)
+// with the last third of the array as the merge buffer. The entries a merge
+// overwrote there are then read again from the list, along 16 nodes noted
+// beforehand, 16 walks at a time. The next part takes 2/3 of what is left,
+// and so on, down to a short tail sorted by insertion. Last, one merge of
+// these parts, weighted by their sizes (an element of the first part costs
+// one comparison, of the next two, ...; ties go to the earlier part),
+// relinks the list in a single pass, leaving every node that is already in
+// place where it is. Every pass over the array prefetches the nodes it is
+// about to compare or relink, which the array makes known in advance: this
+// hides most of the memory latency a list sort otherwise waits on.
+//
+// Memory: one entry per element (n entries), taken with new (std::nothrow):
+// the list's iterator (a pointer, 8 bytes) without a projection; with a
+// projection whose result is a trivially copyable value of at most 16 bytes
+// (an integer member, a string_view), the entry also holds that key, so that
+// comparisons read only the array (a key with data(), such as a string_view,
+// is prefetched where it points). If the buffer cannot be had, the list is
+// sorted in place by tessik::power_sort instead (the same order, slower).
+// Nothing else is allocated, and the list's allocator is never used.
+//
+// Complexity: O(n log n) comparisons in the worst case (0.97 n log2 n for a
+// million random values), fewer for input with long runs in order: n - 1
+// for input in order, n for input strictly descending (ties in a descending
+// run cost two each). Relinking moves each node at most once.
+//
+// Exceptions: comp and proj are called only before the list is first
+// relinked, and in the final merge. If one of them throws before, the list
+// is unchanged (the strong guarantee); in the final merge, the basic
+// guarantee holds: every element is still in the list exactly once, the
+// list is sound, and the order is unspecified. The in-place fallback gives
+// the basic guarantee, and calls proj on const elements.
+
+#include <algorithm>
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include <tessik/tessik_sort.h>
+
+namespace tessik {
+namespace detail {
+
+template <class It>
+inline void relink_prefetch([[maybe_unused]] It it) {
+#if defined(__GNUC__)
+    __builtin_prefetch(std::addressof(*it));
+#endif
+}
+
+// Entries that are the list's iterators: every comparison reads two nodes.
+template <class It, class Comp, class Proj>
+struct node_entries {
+    using entry = It;
+    static constexpr bool kPrefetches = true;  // comparisons read memory outside the array
+    static constexpr bool kCheap = false;      // comparisons cost about as much as moves
+
+    Comp& comp;
+    Proj& proj;
+
+    entry make(It it) { return it; }
+    static It node(const entry& e) { return e; }
+    static void prefetch(const entry& e) { relink_prefetch(e); }
+    bool less(const entry& a, const entry& b) {
+        return std::invoke(comp, std::invoke(proj, *a), std::invoke(proj, *b));
+    }
+};
+
+// Entries that hold the projected key next to the iterator: comparisons read
+// only the array.
+template <class It, class Key, class Comp, class Proj>
+struct keyed_entries {
+    struct entry {
+        Key key;
+        It at;
+    };
+    // A key that refers to memory (a string_view, say) is compared there.
+    static constexpr bool kPrefetches = requires(const Key& k) {
+        { k.data() } -> std::convertible_to<const void*>;
+    };
+    static constexpr bool kCheap = std::is_arithmetic_v<Key> || std::is_enum_v<Key> || std::is_pointer_v<Key>;
+
+    Comp& comp;
+    Proj& proj;
+
+    entry make(It it) { return entry{std::invoke(proj, *it), it}; }
+    static It node(const entry& e) { return e.at; }
+    static void prefetch([[maybe_unused]] const entry& e) {
+#if defined(__GNUC__)
+        if constexpr (kPrefetches) __builtin_prefetch(e.key.data());
+#endif
+    }
+    bool less(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
+};
+
+template <class It, class Proj>
+using projected_key = std::remove_cvref_t<std::invoke_result_t<Proj&, std::iter_reference_t<It>>>;
+
+// A projection's key is kept in the entry when it is a small plain value.
+template <class It, class Proj>
+constexpr bool keep_keys() {
+    if constexpr (std::is_same_v<Proj, std::identity>) {
+        return false;
+    } else {
+        using key = projected_key<It, Proj>;
+        return std::is_trivially_copyable_v<key> && std::is_default_constructible_v<key> &&
+               sizeof(key) <= 16;
+    }
+}
+
+template <class L>
+std::size_t relink_list_size(L& list) {
+    if constexpr (requires { { list.size() } -> std::convertible_to<std::size_t>; })
+        return list.size();
+    else
+        return static_cast<std::size_t>(std::distance(list.begin(), list.end()));
+}
+
+// Moves the node at `it` in front of `pos` within the list.
+template <class L>
+void relink_before(L& list, typename L::iterator pos, typename L::iterator it) {
+    if constexpr (requires { list.splice(pos, list, it); })
+        list.splice(pos, list, it);
+    else
+        list.splice(pos, list, it, std::next(it));
+}
+
+// The power of the boundary between neighbouring runs [s, s + n1) and
+// [s + n1, s + n1 + n2) of a sequence of n: the first bit in which the binary
+// fractions of the runs' midpoints differ (powersort's merge priority).
+inline unsigned relink_power(std::size_t s, std::size_t n1, std::size_t n2, std::size_t n) {
+    std::size_t a = 2 * s + n1;
+    std::size_t b = a + n1 + n2;
+    unsigned power = 1;
+    for (;; ++power) {
+        if (a >= n) {
+            a -= n;
+            b -= n;
+        } else if (b >= n) {
+            return power;
+        }
+        a *= 2;
+        b *= 2;
+    }
+}
+
+template <class L, class Entries>
+class relink_sorter {
+public:
+    using It = typename L::iterator;
+    using entry = typename Entries::entry;
+
+    static constexpr std::size_t kMinRun = 24;   // shorter runs are lengthened by insertion
+    static constexpr std::size_t kAhead = 16;    // prefetch distance in a run, in entries
+    static constexpr std::size_t kRelinkAhead = 16;  // the same in the final merge
+    static constexpr std::size_t kMaxParts = 64;
+    static constexpr std::size_t kChains = 16;   // walks at once when the list is read again
+    static constexpr bool kRaw = std::is_trivially_copyable_v<entry> && std::is_trivially_destructible_v<entry>;
+
+    relink_sorter(L& list, Entries entries, entry* a, std::size_t n)
+        : list_(list), e_(entries), a_(a), n_(n) {}
+
+    // Fills and sorts the array in parts, then relinks the list.
+    void run() {
+        fill();
+        std::size_t bounds[kMaxParts + 1];
+        std::size_t parts = 0;
+        std::size_t s = 0;
+        bounds[0] = 0;
+        while (s < n_) {
+            const std::size_t free = n_ - s;
+            std::size_t len;
+            if (free <= kMinRun) {
+                len = extend(a_ + s, 1, free);
+            } else {
+                const std::size_t target = free - (free + 2) / 3;
+                take_anchors(s + target);
+                dirty_ = 0;
+                len = sort_part(a_ + s, free, target, a_ + s + target);
+                refill(s + target, dirty_);
+            }
+            s += len;
+            bounds[++parts] = s;
+        }
+        relink(bounds, parts);
+    }
+
+private:
+    bool less(const entry& x, const entry& y) { return e_.less(x, y); }
+
+    void prefetch(const entry& x) {
+        if constexpr (Entries::kPrefetches) Entries::prefetch(x);
+    }
+
+    // Prefetches the node of a_[i] if there is one.
+    void prefetch_at(const entry* p) {
+        if constexpr (Entries::kPrefetches)
+            if (p < a_ + n_) Entries::prefetch(*p);
+    }
+
+    // Reads the list into the array: two walks, from either end to the
+    // middle, so that two nodes are loaded at a time.
+    void fill() {
+        It front = list_.begin();
+        It back = std::prev(list_.end());
+        const std::size_t half = n_ / 2;
+        for (std::size_t i = 0, j = n_ - 1; i < half; ++i, --j) {
+            put(i, e_.make(front));
+            ++front;
+            put(j, e_.make(back));
+            --back;
+        }
+        if (n_ % 2 != 0) put(half, e_.make(front));
+    }
+
+    void put(std::size_t i, const entry& e) {
+        if constexpr (kRaw) ::new (static_cast<void*>(a_ + i)) entry(e);
+        else a_[i] = e;
+    }
+
+    // Notes kChains nodes spread over a_[from, n_) (in list order), from
+    // which refill can read that stretch of the list again.
+    void take_anchors(std::size_t from) {
+        const std::size_t len = n_ - from;
+        chains_ = std::min<std::size_t>(kChains, len);
+        for (std::size_t c = 0; c <= chains_; ++c) anchorPos_[c] = from + len * c / chains_;
+        for (std::size_t c = 0; c < chains_; ++c) anchor_[c] = Entries::node(a_[anchorPos_[c]]);
+    }
+
+    // A merge used a_[from, from + used) as its buffer: reads it again from
+    // the list, along the anchors' stretches at once.
+    void refill(std::size_t from, std::size_t used) {
+        const std::size_t stop = from + used;
+        It at[kChains];
+        std::size_t pos[kChains], end[kChains];
+        std::size_t live = 0;
+        for (std::size_t c = 0; c < chains_; ++c) {
+            const std::size_t b = anchorPos_[c];
+            const std::size_t e = std::min(anchorPos_[c + 1], stop);
+            if (b >= e) break;
+            at[live] = anchor_[c];
+            pos[live] = b;
+            end[live] = e;
+            ++live;
+        }
+        while (live > 0) {
+            for (std::size_t c = 0; c < live;) {
+                a_[pos[c]] = e_.make(at[c]);
+                ++at[c];
+                if (++pos[c] == end[c]) {
+                    --live;
+                    at[c] = at[live];
+                    pos[c] = pos[live];
+                    end[c] = end[live];
+                } else {
+                    ++c;
+                }
+            }
+        }
+    }
+
+    // Takes the natural run at the start of d, at most `most` (>= 1)
+    // entries. A descending run is reversed; it may hold equal neighbours
+    // (a strict descent is one comparison, a tie two), and each block of
+    // equal ones is reversed first, so that it keeps its order.
+    std::size_t collect(entry* d, std::size_t most) {
+        if (most == 1) return 1;
+        std::size_t k = 2;
+        if (less(d[1], d[0])) {
+            std::size_t tie = 1;  // the start of the block of equal entries ending at d[k - 1]
+            for (; k < most; ++k) {
+                prefetch_at(d + k + kAhead);
+                if (less(d[k], d[k - 1])) {
+                    if (k - tie > 1) std::reverse(d + tie, d + k);
+                    tie = k;
+                } else if (less(d[k - 1], d[k])) {
+                    break;
+                }
+            }
+            if (k - tie > 1) std::reverse(d + tie, d + k);
+            std::reverse(d, d + k);
+        } else {
+            for (; k < most; ++k) {
+                prefetch_at(d + k + kAhead);
+                if (less(d[k], d[k - 1])) break;
+            }
+        }
+        return k;
+    }
+
+    // d[0, have) is sorted: inserts d[have, want) into it, each after the
+    // equal ones before it.
+    std::size_t extend(entry* d, std::size_t have, std::size_t want) {
+        for (std::size_t i = have; i < want; ++i) {
+            prefetch_at(d + i + kAhead);
+            entry e = d[i];
+            if constexpr (Entries::kCheap) {
+                // Comparisons cost no more than moves: a linear search.
+                std::size_t j = i;
+                for (; j > 0 && less(e, d[j - 1]); --j) d[j] = d[j - 1];
+                d[j] = e;
+            } else {
+                std::size_t lo = 0, hi = i;
+                while (lo < hi) {
+                    const std::size_t mid = lo + (hi - lo) / 2;
+                    if (less(e, d[mid])) hi = mid;
+                    else lo = mid + 1;
+                }
+                std::move_backward(d + lo, d + i, d + i + 1);
+                d[lo] = e;
+            }
+        }
+        return std::max(have, want);
+    }
+
+    // Sorts the next part into d: `free` entries are left in the list, the
+    // part aims at `target` of them; buf holds at least target / 2 entries.
+    // A first run reaching past target makes the part alone. Returns the
+    // part's length.
+    std::size_t sort_part(entry* d, std::size_t free, std::size_t target, entry* buf) {
+        for (std::size_t i = 0; i < kAhead; ++i) prefetch_at(d + i);
+        std::size_t len = collect(d, free);
+        if (len >= target) return len;
+        len = extend(d, len, std::min(kMinRun, target));
+
+        struct pending {
+            std::size_t start;
+            std::size_t len;
+            unsigned power;
+        };
+        pending stack[66];
+        std::size_t depth = 0;
+        std::size_t start = 0;
+        while (start + len < target) {
+            const std::size_t next = start + len;
+            std::size_t nextLen = collect(d + next, target - next);
+            nextLen = extend(d + next, nextLen, std::min(kMinRun, target - next));
+            const unsigned p = relink_power(start, len, nextLen, target);
+            while (depth > 0 && stack[depth - 1].power > p) {
+                const pending& below = stack[--depth];
+                merge(d + below.start, below.len, len, buf);
+                start = below.start;
+                len += below.len;
+            }
+            stack[depth++] = pending{start, len, p};
+            start = next;
+            len = nextLen;
+        }
+        while (depth > 0) {
+            const pending& below = stack[--depth];
+            merge(d + below.start, below.len, len, buf);
+            start = below.start;
+            len += below.len;
+        }
+        return target;
+    }
+
+    // Merges the sorted d[0, na) and d[na, na + nb); buf holds min(na, nb).
+    void merge(entry* d, std::size_t na, std::size_t nb, entry* buf) {
+        entry* mid = d + na;
+        entry* end = mid + nb;
+        if (!less(*mid, mid[-1])) return;  // already in order
+        // Entries of the first run not after the second's first, and of the
+        // second run not before the first's last, stay where they are.
+        d = std::upper_bound(d, mid, *mid, [this](const entry& x, const entry& y) { return less(x, y); });
+        end = std::lower_bound(mid, end, mid[-1], [this](const entry& x, const entry& y) { return less(x, y); });
+        dirty_ = std::max<std::size_t>(dirty_, static_cast<std::size_t>(std::min(mid - d, end - mid)));
+        if (mid - d <= end - mid) merge_forward(d, mid, end, buf);
+        else merge_backward(d, mid, end, buf);
+    }
+
+    // The first run is the shorter: it goes to buf. The second run's last
+    // entry comes before the first's, so the second runs out first.
+    void merge_forward(entry* d, entry* mid, entry* end, entry* buf) {
+        entry* p = buf;
+        entry* const pEnd = std::copy(d, mid, buf);
+        entry* q = mid;
+        entry* out = d;
+        for (std::size_t i = 0; i < kAhead && p + i < pEnd; ++i) prefetch(p[i]);
+        for (std::size_t i = 0; i < kAhead && q + i < end; ++i) prefetch(q[i]);
+        const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
+        while (q < end) {
+            // Selecting the pointer keeps the loop free of a branch.
+            const bool second = less(*q, *p);
+            *out++ = *(second ? q : p);
+            q += second;
+            p += !second;
+            prefetch(q[std::min(ahead, end - 1 - q)]);
+            prefetch(p[std::min(ahead, pEnd - 1 - p)]);
+        }
+        std::copy(p, pEnd, out);
+    }
+
+    // The second run is the shorter: it goes to buf, and the merge runs from
+    // the back. The first run's first entry comes after the second's, so the
+    // first runs out first.
+    void merge_backward(entry* d, entry* mid, entry* end, entry* buf) {
+        entry* const pEnd = std::copy(mid, end, buf);
+        entry* p = pEnd;  // buf[.., p) left
+        entry* q = mid;   // d[.., q) left
+        entry* out = end;
+        for (std::size_t i = 1; i <= kAhead && p - i >= buf; ++i) prefetch(p[-static_cast<std::ptrdiff_t>(i)]);
+        for (std::size_t i = 1; i <= kAhead && q - i >= d; ++i) prefetch(q[-static_cast<std::ptrdiff_t>(i)]);
+        const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
+        while (q > d) {
+            const bool first = less(p[-1], q[-1]);
+            *--out = (first ? q : p)[-1];
+            q -= first;
+            p -= !first;
+            prefetch(d[std::max<std::ptrdiff_t>(q - d - 1 - ahead, 0)]);
+            prefetch(buf[std::max<std::ptrdiff_t>(p - buf - 1 - ahead, 0)]);
+        }
+        std::copy(buf, p, d);
+    }
+
+    // The final merge of the sorted parts a_[bounds[k], bounds[k + 1]),
+    // straight into the list. win[k] is the part whose head comes first
+    // among parts k, k + 1, ... (ties to the earlier part), or -1 when they
+    // are all done; taking an entry of part j costs j + 1 comparisons.
+    void relink(const std::size_t* bounds, std::size_t parts) {
+        unplaced_ = list_.begin();
+        end_ = list_.end();
+        entry* head[kMaxParts];
+        entry* stop[kMaxParts];
+        int win[kMaxParts + 1];
+        for (std::size_t k = 0; k < parts; ++k) {
+            head[k] = a_ + bounds[k];
+            stop[k] = a_ + bounds[k + 1];
+            for (std::size_t i = 0; i < kRelinkAhead && head[k] + i < stop[k]; ++i) read_ahead(head[k] + i, i);
+        }
+        const auto better = [&](std::size_t k, int w) -> int {
+            if (head[k] == stop[k]) return w;
+            if (w < 0) return static_cast<int>(k);
+            return less(*head[w], *head[k]) ? w : static_cast<int>(k);
+        };
+        win[parts] = -1;
+        for (std::size_t k = parts; k-- > 0;) win[k] = better(k, win[k + 1]);
+
+        for (;;) {
+            const int j = win[0];
+            if (j < 0) return;
+            entry* h = head[j];
+            place(Entries::node(*h));
+            if (h + kRelinkAhead < stop[j]) read_ahead(h + kRelinkAhead, kRelinkAhead);
+            head[j] = h + 1;
+            for (std::size_t k = static_cast<std::size_t>(j) + 1; k-- > 0;) win[k] = better(k, win[k + 1]);
+        }
+    }
+
+    // Entry e is due in `distance` steps of its part: prefetch its node, and
+    // when it is half way there, the neighbours its relinking will write.
+    void read_ahead(entry* e, std::size_t distance) {
+        relink_prefetch(Entries::node(*e));
+        if (distance >= kRelinkAhead / 2) {
+            const It at = Entries::node(e[-static_cast<std::ptrdiff_t>(kRelinkAhead / 2)]);
+            if (at != list_.begin()) relink_prefetch(std::prev(at));
+            const It after = std::next(at);
+            if (after != end_) relink_prefetch(after);
+        }
+    }
+
+    // The list is the placed nodes in sorted order, then the others in their
+    // first order, from unplaced_ on: x is placed next.
+    void place(It x) {
+        if (x == unplaced_) ++unplaced_;
+        else relink_before(list_, unplaced_, x);
+    }
+
+    L& list_;
+    Entries e_;
+    entry* const a_;
+    const std::size_t n_;
+    std::size_t dirty_ = 0;  // entries of the buffer the merges of a part used
+    std::size_t chains_ = 0;
+    std::size_t anchorPos_[kChains + 1]{};
+    It anchor_[kChains]{};
+    It unplaced_{};
+    It end_{};
+};
+
+struct relink_sort_fn {
+    static constexpr bool is_stable = true;
+
+    template <splice_list L, class Comp = std::less<>, class Proj = std::identity>
+        requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>>
+    void operator()(L& list, Comp comp = {}, Proj proj = {}) const {
+        using It = typename L::iterator;
+        const auto less = [&](It x, It y) {
+            return std::invoke(comp, std::invoke(proj, *x), std::invoke(proj, *y));
+        };
+
+        // Input in order costs n - 1 comparisons and nothing else. Two walks,
+        // from either end to the middle, load two nodes at a time; they stop
+        // at the first pair out of order.
+        const std::size_t n = relink_list_size(list);
+        if (n < 2) return;
+        const std::size_t half = n / 2;  // the front walk ends at node half
+        const std::size_t backSteps = n - 1 - half;
+        It front = list.begin();
+        It back = std::prev(list.end());
+        bool inOrder = true;
+        for (std::size_t i = 0; i < backSteps; ++i) {
+            const It f = std::next(front);
+            const It b = std::prev(back);
+            if (less(f, front) || less(back, b)) {
+                inOrder = false;
+                break;
+            }
+            front = f;
+            back = b;
+        }
+        if (inOrder && half > backSteps && less(std::next(front), front)) inOrder = false;
+        if (inOrder) return;
+
+        if constexpr (keep_keys<It, Proj>()) {
+            using entries = keyed_entries<It, projected_key<It, Proj>, Comp, Proj>;
+            run_with<entries>(list, n, entries{comp, proj}, comp, proj);
+        } else {
+            using entries = node_entries<It, Comp, Proj>;
+            run_with<entries>(list, n, entries{comp, proj}, comp, proj);
+        }
+    }
+
+private:
+    template <class Entries, class L, class Comp, class Proj>
+    static void run_with(L& list, std::size_t n, Entries entries, Comp& comp, Proj& proj) {
+        using entry = typename Entries::entry;
+        using sorter = relink_sorter<L, Entries>;
+        static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        // Plain entries go in raw memory, which fill constructs before
+        // anything reads it; others (checked iterators) are made first.
+        struct release {
+            void operator()(void* p) const { ::operator delete(p); }
+        };
+        std::unique_ptr<void, release> raw;
+        std::unique_ptr<entry[]> made;
+        entry* buf = nullptr;
+        if constexpr (sorter::kRaw) {
+            raw.reset(::operator new(n * sizeof(entry), std::nothrow));
+            buf = static_cast<entry*>(raw.get());
+        } else {
+            made.reset(new (std::nothrow) entry[n]);
+            buf = made.get();
+        }
+        if (!buf) {
+            using value = std::iter_value_t<typename L::iterator>;
+            tessik::power_sort(list, [&](const value& x, const value& y) {
+                return std::invoke(comp, std::invoke(proj, x), std::invoke(proj, y));
+            });
+            return;
+        }
+        sorter(list, entries, buf, n).run();
+    }
+};
+
+}  // namespace detail
+
+inline constexpr detail::relink_sort_fn sort{};
+
+}  // namespace tessik

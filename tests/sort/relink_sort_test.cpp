@@ -1,0 +1,421 @@
+// tessik::sort: order and stability against std::stable_sort on every shape
+// the workbench measures, in both node layouts, for three element types, both
+// directions, with and without a projection; input in order; edge sizes and
+// the sizes around its parts; the in-place fallback when its buffer cannot be
+// had; and what a throwing comparator or projection leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <list>
+#include <new>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if __has_include(<debug/list>)
+#include <debug/list>
+#define TESSIK_HAVE_CHECKED_LIST 1
+#endif
+
+#include <tessik/detail/relink_sort.h>
+#include "shapes/Shapes.h"
+
+// ---------------------------------------------------------------------------
+// Global allocation, counted, and refused on request for large blocks: the
+// sort's buffer is one, the list's nodes and gtest's bookkeeping are not.
+
+namespace {
+std::atomic<bool> gRefuseLarge{false};
+std::atomic<std::size_t> gRefused{0};
+std::atomic<std::size_t> gAllocations{0};
+constexpr std::size_t kLarge = 4096;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (gRefuseLarge && size >= kLarge) {
+        ++gRefused;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+// GCC takes the free() here for a mismatch with the new it sees inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+
+namespace tessik {
+namespace {
+
+using tessik::MakeValues;
+using tessik::Shape;
+
+constexpr uint32_t kSeed = 20240601u;
+constexpr uint32_t kRange = 1000u;  // small, so that random values repeat
+
+// ---------------------------------------------------------------------------
+// Element types, each made from an int32 value with the same order, and each
+// with a projection of its own.
+
+struct Record {  // 64 bytes, ordered by key
+    int64_t key;
+    int64_t payload[7];
+};
+
+std::string Letters(int32_t v) {  // 16 letters, ordered as v
+    const uint32_t u = static_cast<uint32_t>(v) ^ 0x80000000u;
+    std::string s;
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        s += static_cast<char>('a' + ((u >> shift) & 15u));
+        s += 'q';
+    }
+    return s;
+}
+
+struct IntType {
+    using T = int32_t;
+    static T Make(int32_t v) { return v; }
+    // Coarser, so more elements tie; kept next to the iterator (int64).
+    static constexpr auto kProj = [](const T& v) { return static_cast<int64_t>(v) / 4; };
+};
+
+struct RecordType {
+    using T = Record;
+    static T Make(int32_t v) { return Record{v, {v, 0, 0, 0, 0, 0, 0}}; }
+    static constexpr auto kProj = &Record::key;
+};
+
+struct StringType {
+    using T = std::string;
+    static T Make(int32_t v) { return Letters(v); }
+    // Ignores the last two letters (the lowest bits of v). The view is kept
+    // next to the iterator, and compared where it points.
+    static constexpr auto kProj = [](const T& s) { return std::string_view(s).substr(0, 14); };
+    // A std::string result is not kept: projected at each comparison.
+    static constexpr auto kCopyingProj = [](const T& s) { return s.substr(0, 14); };
+};
+
+// Comparing projected values, for the elements of each type.
+struct Less {
+    bool operator()(const int32_t& a, const int32_t& b) const { return a < b; }
+    bool operator()(const int64_t& a, const int64_t& b) const { return a < b; }
+    bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+    bool operator()(const Record& a, const Record& b) const { return a.key < b.key; }
+};
+struct Greater {
+    template <class X>
+    bool operator()(const X& a, const X& b) const { return Less{}(b, a); }
+};
+
+// ---------------------------------------------------------------------------
+// Lists in both layouts, and what they hold.
+
+enum class Layout { kOrdered, kScattered };
+
+// The values in list order; with kScattered the nodes are allocated in a
+// random order and then relinked into list order, so that neighbours in the
+// list are not neighbours in memory.
+template <class Type, class L = std::list<typename Type::T>>
+L MakeList(const std::vector<int32_t>& values, Layout layout, uint32_t seed = kSeed) {
+    L list;
+    if (layout == Layout::kOrdered) {
+        for (int32_t v : values) list.push_back(Type::Make(v));
+        return list;
+    }
+    std::vector<std::size_t> order(values.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+    std::vector<typename L::iterator> at(values.size());
+    for (std::size_t i : order) at[i] = list.insert(list.end(), Type::Make(values[i]));
+    for (auto it : at) list.splice(list.end(), list, it);
+    return list;
+}
+
+template <class L>
+std::vector<const typename L::value_type*> Addresses(const L& list) {
+    std::vector<const typename L::value_type*> v;
+    for (const auto& x : list) v.push_back(&x);
+    return v;
+}
+
+// The list's links agree both ways and with its size.
+template <class L>
+::testing::AssertionResult Sound(const L& list) {
+    const auto forward = Addresses(list);
+    std::vector<const typename L::value_type*> backward;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) backward.push_back(&*it);
+    std::reverse(backward.begin(), backward.end());
+    if (forward.size() != list.size())
+        return ::testing::AssertionFailure() << forward.size() << " nodes, size() " << list.size();
+    if (forward != backward) return ::testing::AssertionFailure() << "links disagree";
+    return ::testing::AssertionSuccess();
+}
+
+// The same elements, each once (by address, as nodes never move).
+template <class P>
+::testing::AssertionResult SameElements(std::vector<P> a, std::vector<P> b) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b) return ::testing::AssertionFailure() << "elements lost or doubled";
+    return ::testing::AssertionSuccess();
+}
+
+// Sorts the list with tessik::sort, and checks that its elements, not
+// copies, stand in the order std::stable_sort gives.
+template <class L, class Comp, class Proj = std::identity>
+void ExpectSortedAsStable(L& list, Comp comp, Proj proj = {}) {
+    auto expected = Addresses(list);
+    std::stable_sort(expected.begin(), expected.end(), [&](auto* a, auto* b) {
+        return std::invoke(comp, std::invoke(proj, *a), std::invoke(proj, *b));
+    });
+    tessik::sort(list, comp, proj);
+    ASSERT_TRUE(Sound(list));
+    EXPECT_TRUE(Addresses(list) == expected) << "not the order of std::stable_sort";
+}
+
+// ---------------------------------------------------------------------------
+// Every shape, layout, direction and projection, for each element type.
+
+template <class Type>
+class RelinkSortTyped : public ::testing::Test {};
+using ElementTypes = ::testing::Types<IntType, RecordType, StringType>;
+TYPED_TEST_SUITE(RelinkSortTyped, ElementTypes);
+
+TYPED_TEST(RelinkSortTyped, OrdersAsStableSortOnEveryShape) {
+    using Type = TypeParam;
+    // Large enough for several parts and levels of merges.
+    constexpr int32_t kN = 3000;
+    for (const tessik::ShapeInfo& shape : tessik::AllShapes()) {
+        const std::vector<int32_t> values = MakeValues(shape.shape, kN, kSeed, kRange);
+        for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+            for (bool ascending : {true, false}) {
+                for (bool projected : {false, true}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << shape.name << (layout == Layout::kOrdered ? " ordered" : " scattered")
+                                 << (ascending ? " ascending" : " descending")
+                                 << (projected ? " projected" : ""));
+                    auto list = MakeList<Type>(values, layout);
+                    if (projected && ascending) ExpectSortedAsStable(list, Less{}, Type::kProj);
+                    else if (projected) ExpectSortedAsStable(list, Greater{}, Type::kProj);
+                    else if (ascending) ExpectSortedAsStable(list, Less{});
+                    else ExpectSortedAsStable(list, Greater{});
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sizes: the edges, and every size up to a few parts, where the part lengths,
+// the short tail and the buffer sizes change.
+
+TEST(RelinkSort, EveryShortSizeAndSizesAroundPartBoundaries) {
+    std::vector<int32_t> sizes;
+    for (int32_t n = 0; n <= 400; ++n) sizes.push_back(n);
+    // Lengths whose first part is 2 * 3^k or its neighbours.
+    for (int32_t p = 3; p < 20000; p *= 3)
+        for (int32_t d : {-2, -1, 0, 1, 2}) sizes.push_back(p + d);
+    for (int32_t n : sizes) {
+        for (Shape shape : {Shape::Random, Shape::FewDistinct, Shape::NearlySorted}) {
+            SCOPED_TRACE(::testing::Message() << "n = " << n << " " << tessik::ShapeName(shape));
+            auto list = MakeList<IntType>(MakeValues(shape, n, kSeed + static_cast<uint32_t>(n), kRange),
+                                          Layout::kOrdered);
+            ExpectSortedAsStable(list, Less{});
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// A run that starts a part and reaches past the length the part aims at
+// makes the part alone; the rest must still merge in.
+TEST(RelinkSort, LongRunsAcrossPartBoundaries) {
+    constexpr int32_t kN = 5000;
+    for (int32_t cut : {1, 2, 100, 3333, 3334, 4000, 4998, 4999}) {
+        for (bool descendingFirst : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "cut " << cut << (descendingFirst ? " descending" : ""));
+            std::vector<int32_t> values(kN);
+            for (int32_t i = 0; i < cut; ++i) values[static_cast<std::size_t>(i)] = descendingFirst ? kN - i : i;
+            std::mt19937 rng(static_cast<uint32_t>(cut));
+            for (int32_t i = cut; i < kN; ++i) values[static_cast<std::size_t>(i)] = static_cast<int32_t>(rng() % kN);
+            auto list = MakeList<IntType>(values, Layout::kScattered);
+            ExpectSortedAsStable(list, Less{});
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Input in order: n - 1 comparisons, no allocation, nothing relinked.
+
+TEST(RelinkSort, InputInOrderCostsNMinusOneComparisonsAndNoAllocation) {
+    for (Shape shape : {Shape::Sorted, Shape::Reversed}) {
+        const std::vector<int32_t> values = MakeValues(shape, 10000, kSeed, kRange);
+        // Reversed is in order for a descending sort; strictly descending
+        // input (no repeats) is reversed in place.
+        std::vector<int32_t> strict(values.size());
+        std::iota(strict.begin(), strict.end(), 0);
+        if (shape == Shape::Reversed) std::reverse(strict.begin(), strict.end());
+        for (const std::vector<int32_t>* v : {&values, const_cast<const std::vector<int32_t>*>(&strict)}) {
+            SCOPED_TRACE(tessik::ShapeName(shape));
+            auto list = MakeList<IntType>(*v, Layout::kScattered);
+            const auto before = Addresses(list);
+            uint64_t comparisons = 0;
+            const auto counting = [&](int32_t a, int32_t b) {
+                ++comparisons;
+                return shape == Shape::Sorted ? a < b : a > b;
+            };
+            const std::size_t allocations = gAllocations;
+            tessik::sort(list, counting);
+            EXPECT_EQ(gAllocations - allocations, 0u);
+            EXPECT_EQ(comparisons, v->size() - 1);
+            EXPECT_TRUE(Addresses(list) == before);
+        }
+    }
+    // Strictly descending for an ascending sort: one run, reversed, and one
+    // relinking pass.
+    std::vector<int32_t> down(10000);
+    std::iota(down.rbegin(), down.rend(), 0);
+    auto list = MakeList<IntType>(down, Layout::kScattered);
+    auto expected = Addresses(list);
+    std::reverse(expected.begin(), expected.end());
+    uint64_t comparisons = 0;
+    tessik::sort(list, [&](int32_t a, int32_t b) { return ++comparisons, a < b; });
+    EXPECT_LE(comparisons, down.size());
+    EXPECT_TRUE(Addresses(list) == expected);
+    EXPECT_TRUE(Sound(list));
+}
+
+// ---------------------------------------------------------------------------
+// Without its buffer the sort falls back to sorting in place.
+
+TEST(RelinkSort, SortsInPlaceWhenTheBufferIsRefused) {
+    for (Shape shape : {Shape::Random, Shape::FewDistinct, Shape::Sawtooth}) {
+        for (bool projected : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << tessik::ShapeName(shape) << (projected ? " projected" : ""));
+            auto list = MakeList<RecordType>(MakeValues(shape, 5000, kSeed, kRange), Layout::kScattered);
+            auto expected = Addresses(list);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const Record* a, const Record* b) { return a->key > b->key; });
+            gRefused = 0;
+            gRefuseLarge = true;
+            if (projected) tessik::sort(list, std::greater<>{}, &Record::key);
+            else tessik::sort(list, Greater{});
+            gRefuseLarge = false;
+            EXPECT_EQ(gRefused, 1u) << "the buffer is asked for once";
+            ASSERT_TRUE(Sound(list));
+            EXPECT_TRUE(Addresses(list) == expected);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A comparator or projection that throws.
+
+struct Thrown {};
+
+// Throws on its `limit`-th call.
+struct ThrowingLess {
+    uint64_t* calls;
+    uint64_t limit;
+    bool operator()(int32_t a, int32_t b) const {
+        if (++*calls == limit) throw Thrown{};
+        return a < b;
+    }
+};
+
+TEST(RelinkSort, ThrowingComparatorLeavesEveryElementOnceAndEarlyThrowsChangeNothing) {
+    constexpr int32_t kN = 6000;
+    for (Shape shape : {Shape::Random, Shape::NearlySorted, Shape::OrganPipe}) {
+        const std::vector<int32_t> values = MakeValues(shape, kN, kSeed, kRange);
+        uint64_t total = 0;
+        {
+            auto list = MakeList<IntType>(values, Layout::kScattered);
+            tessik::sort(list, ThrowingLess{&total, 0});
+        }
+        // Sorting the first part alone, about 2n/3 elements, compares at
+        // least once an element of it before anything is relinked.
+        const uint64_t beforeRelinking = 2 * kN / 3 - 1;
+        for (uint64_t limit = 1; limit <= total; limit += 1 + total / 97) {
+            for (uint64_t at : {limit, total + 1 - limit}) {
+                SCOPED_TRACE(::testing::Message() << tessik::ShapeName(shape) << " throw at " << at << " of " << total);
+                auto list = MakeList<IntType>(values, Layout::kScattered);
+                const auto before = Addresses(list);
+                uint64_t calls = 0;
+                EXPECT_THROW(tessik::sort(list, ThrowingLess{&calls, at}), Thrown);
+                ASSERT_TRUE(Sound(list));
+                ASSERT_TRUE(SameElements(Addresses(list), before));
+                if (at <= beforeRelinking) {
+                    EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
+                }
+            }
+        }
+    }
+}
+
+// A projection kept next to the iterator is only called while the list is
+// walked, so a throw from it never changes the list.
+TEST(RelinkSort, ThrowingProjectionChangesNothing) {
+    constexpr int32_t kN = 3000;
+    const std::vector<int32_t> values = MakeValues(Shape::Random, kN, kSeed, kRange);
+    for (uint64_t at : {1, 2, 50, 2000, kN}) {
+        SCOPED_TRACE(::testing::Message() << "throw at projection " << at);
+        auto list = MakeList<RecordType>(values, Layout::kScattered);
+        const auto before = Addresses(list);
+        uint64_t calls = 0;
+        const auto proj = [&](const Record& r) {
+            if (++calls == at) throw Thrown{};
+            return r.key;
+        };
+        EXPECT_THROW(tessik::sort(list, std::less<>{}, proj), Thrown);
+        EXPECT_TRUE(Addresses(list) == before);
+        EXPECT_TRUE(Sound(list));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Other lists: libstdc++'s checked list catches any use of an iterator that
+// is not valid, or of end() as an element.
+
+#if TESSIK_HAVE_CHECKED_LIST
+TEST(RelinkSort, CheckedListOfEveryShape) {
+    using L = __gnu_debug::list<int32_t>;
+    static_assert(splice_list<L>);
+    for (const tessik::ShapeInfo& shape : tessik::AllShapes()) {
+        SCOPED_TRACE(shape.name);
+        auto list = MakeList<IntType, L>(MakeValues(shape.shape, 2000, kSeed, kRange), Layout::kScattered);
+        ExpectSortedAsStable(list, Less{});
+        auto keyed = MakeList<IntType, L>(MakeValues(shape.shape, 2000, kSeed, kRange), Layout::kOrdered);
+        ExpectSortedAsStable(keyed, Greater{}, IntType::kProj);
+        auto strings = MakeList<StringType, __gnu_debug::list<std::string>>(MakeValues(shape.shape, 2000, kSeed, kRange),
+                                                                          Layout::kScattered);
+        ExpectSortedAsStable(strings, Less{}, StringType::kCopyingProj);
+    }
+}
+#endif
+
+static_assert(decltype(tessik::sort)::is_stable);
+
+}  // namespace
+}  // namespace tessik
