@@ -114,7 +114,9 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
           "a std::list), std-list (std::list::sort), std-sort, std-stable-sort (on a "
           "std::vector), vector-relink, vector-relink-stable (the list's iterators copied to a "
           "vector, std::sort or std::stable_sort, the list relinked), vector-key-relink, "
-          "vector-key-relink-stable (the same on (key, iterator) pairs), or all (default)"},
+          "vector-key-relink-stable (the same on (key, iterator) pairs), fast, fast-key "
+          "(tessik::sort, by element or by key), or all. Default: engine, tessik, power, fast, "
+          "std-list, vector-relink, vector-relink-stable"},
          [](A& p, const OptionArg& a) {
              p.contendersGiven = true;
              p.options.contenders =
@@ -168,9 +170,7 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
                            opt.elements != std::vector{bench::Element::Int32}))
         whole.Fail("--engine-only fills the window's list: ordered int32 values only");
     if (opt.engineOnly) opt.contenders = {bench::Contender::Engine};
-    if (opt.contenders.empty())
-        for (const bench::ContenderInfo& c : bench::AllContenders())
-            opt.contenders.push_back(c.contender);
+    if (opt.contenders.empty()) opt.contenders = bench::DefaultContenders();
     KeepFirst(opt.sizes);
     KeepFirst(opt.shapes);
     KeepFirst(opt.contenders);

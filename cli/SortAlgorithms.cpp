@@ -65,8 +65,11 @@ private:
 // One of the library's sorts on a std::list.
 class LibraryValues final : public SortedValues {
 public:
+    // countsSteps: the sort fills sort_stats' moves and runs, not only the
+    // comparisons.
     template <class Sort>
-    LibraryValues(const ReadAll& read, bool descending, Sort sort) {
+    LibraryValues(const ReadAll& read, bool descending, Sort sort, bool countsSteps = true)
+        : fCountsSteps(countsSteps) {
         read([&](int32_t v) { fList.push_back(v); });
         milliseconds = MillisecondsOf([&] {
             if (descending) sort(fList, std::greater<>{}, fStats);
@@ -82,6 +85,7 @@ public:
         });
     }
     std::vector<std::pair<std::string_view, int64_t>> Counts() const override {
+        if (!fCountsSteps) return {{"comparisons", static_cast<int64_t>(fStats.comparisons)}};
         return {{"comparisons", static_cast<int64_t>(fStats.comparisons)},
                 {"moves", static_cast<int64_t>(fStats.moves)},
                 {"runs", static_cast<int64_t>(fStats.runs)}};
@@ -90,20 +94,20 @@ public:
 private:
     std::list<int32_t> fList;
     sort_stats fStats;
+    bool fCountsSteps;
 };
 
 template <class Sort>
-std::unique_ptr<SortedValues> WithLibrary(const ReadAll& read, bool descending, Sort sort) {
-    return std::make_unique<LibraryValues>(read, descending, sort);
+std::unique_ptr<SortedValues> WithLibrary(const ReadAll& read, bool descending, Sort sort,
+                                          bool countsSteps = true) {
+    return std::make_unique<LibraryValues>(read, descending, sort, countsSteps);
 }
 
 }  // namespace
 
 const std::vector<SortAlgorithm>& SortAlgorithms() {
-    // The library's fastest stable sort, tessik::sort, joins here as "fast"
-    // once the library has it.
     static const std::vector<SortAlgorithm> algorithms = {
-        {"engine", "the program's engine (the default; --stats shows its data count)",
+        {"engine", "the program's engine, the default; --stats shows its data count",
          [](const ReadAll& read, bool descending) -> std::unique_ptr<SortedValues> {
              return std::make_unique<EngineValues>(read, descending);
          }},
@@ -124,6 +128,19 @@ const std::vector<SortAlgorithm>& SortAlgorithms() {
              return WithLibrary(read, descending, [](auto& l, auto c, sort_stats& s) {
                  tessik::power_sort(l, c, s);
              });
+         }},
+        {"fast", "the library's fastest sort, tessik::sort, stable, with a pointer per value of memory",
+         [](const ReadAll& read, bool descending) {
+             // It keeps no statistics: its comparisons are counted on the way.
+             return WithLibrary(
+                 read, descending,
+                 [](auto& l, auto c, sort_stats& s) {
+                     tessik::sort(l, [&](int32_t a, int32_t b) {
+                         ++s.comparisons;
+                         return c(a, b);
+                     });
+                 },
+                 false);
          }},
     };
     return algorithms;

@@ -15,10 +15,10 @@ std::string AlgorithmHelp() {
         s.append(a.name).append(" (").append(a.about).append("), ");
     s.resize(s.size() - 2);
     s.append(
-        ". The Tessik rule (engine, tessik, stable) has a bad case: ascending runs of lengths "
-        "k, k-1, ..., 2, each below the one before, take about k^3/6 comparisons (some 470 "
-        "million for a million values); on input from others use power, which needs at most about "
-        "n log2 n");
+        ". On input from others use power (at most about n log2 n comparisons) or fast: the "
+        "Tessik rule (engine, tessik, stable) has a bad case, ascending runs of lengths "
+        "k, k-1, ..., 2, each below the one before, which take about k^3/6 comparisons (some 470 "
+        "million for a million values)");
     return s;
 }
 

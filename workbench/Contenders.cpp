@@ -22,7 +22,7 @@ namespace tessik::bench {
 
 namespace {
 
-constexpr std::array<ContenderInfo, 11> kContenders{{
+constexpr std::array<ContenderInfo, 13> kContenders{{
     {Contender::Engine, "engine", "Tessik sort", true, true},
     {Contender::Tessik, "tessik", "tessik_sort", true, false},
     {Contender::TessikStable, "tessik-stable", "stable_tessik_sort", true, false},
@@ -37,6 +37,8 @@ constexpr std::array<ContenderInfo, 11> kContenders{{
      false},
     {Contender::VectorKeyRelinkStable, "vector-key-relink-stable",
      "std::stable_sort (key, iterator), relink", false, false},
+    {Contender::Fast, "fast", "tessik::sort", false, false},
+    {Contender::FastKey, "fast-key", "tessik::sort by key", false, false},
 }};
 
 constexpr std::array<LayoutInfo, 2> kLayouts{{
@@ -313,6 +315,12 @@ std::unique_ptr<PreparedSort> PrepareWith(Contender contender, std::span<const i
         return make(list(), [](List& l, Order o, sort_stats*) { VectorKeyRelink(l, o, false); });
     case Contender::VectorKeyRelinkStable:
         return make(list(), [](List& l, Order o, sort_stats*) { VectorKeyRelink(l, o, true); });
+    case Contender::Fast:
+        return make(list(), [](List& l, Order o, sort_stats*) { tessik::sort(l, Comp{o}); });
+    case Contender::FastKey:
+        return make(list(), [](List& l, Order o, sort_stats*) {
+            tessik::sort(l, o, [](const E& e) { return KeyOf(e); });
+        });
     case Contender::Engine:
         break;
     }
@@ -347,6 +355,12 @@ std::unique_ptr<EngineSort> PrepareEngine(std::span<const int32_t> values, bool 
 }  // namespace
 
 std::span<const ContenderInfo> AllContenders() { return kContenders; }
+
+std::vector<Contender> DefaultContenders() {
+    return {Contender::Engine,  Contender::Tessik,       Contender::Power,
+            Contender::Fast,    Contender::StdList,      Contender::VectorRelink,
+            Contender::VectorRelinkStable};
+}
 
 const ContenderInfo& InfoOf(Contender contender) {
     for (const ContenderInfo& c : kContenders)
@@ -456,6 +470,10 @@ std::size_t BytesPerValue(Contender contender, Element element) {
         return node + pair;
     case Contender::VectorKeyRelinkStable:
         return node + 2 * pair;
+    case Contender::Fast:
+        return node + sizeof(void*);  // its one entry per element
+    case Contender::FastKey:
+        return node + pair;
     case Contender::Engine:
         break;
     }

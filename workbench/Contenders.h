@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace tessik::bench {
 
@@ -21,8 +22,8 @@ enum class Contender {
     VectorRelinkStable,  // the same with std::stable_sort
     VectorKeyRelink,     // (key, iterator) pairs, std::sort on the keys, relinked
     VectorKeyRelinkStable,  // the same with std::stable_sort
-    // tessik::sort joins here as Fast and FastKey (its projected form) once
-    // the library has it: a row in kContenders and a case in PrepareWith.
+    Fast,                // tessik::sort on a std::list
+    FastKey,             // tessik::sort with the key as its projection
 };
 
 // How the list's nodes lie in memory. Ordered: allocated one after another in
@@ -62,6 +63,10 @@ struct ElementInfo {
 
 // Every contender, layout and element, in the order of the lists above.
 std::span<const ContenderInfo> AllContenders();
+// What a run measures unless told otherwise: the program's engine, the
+// library's sorts, the baseline and the strongest peers, in about ten seconds
+// at a million values (every contender takes a minute and more).
+std::vector<Contender> DefaultContenders();
 const ContenderInfo& InfoOf(Contender contender);
 std::optional<Contender> ContenderNamed(std::string_view name);
 std::span<const LayoutInfo> AllLayouts();

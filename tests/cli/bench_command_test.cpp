@@ -38,7 +38,7 @@ TEST(BenchOptionsTest, AcceptedForms) {
     EXPECT_EQ(d.shapes, std::vector{Shape::Random});
     EXPECT_TRUE(d.ascending);
     EXPECT_FALSE(d.descending);
-    EXPECT_EQ(d.contenders.size(), bench::AllContenders().size());
+    EXPECT_EQ(d.contenders, bench::DefaultContenders());
     EXPECT_EQ(d.format, ReportFormat::Table);
 
     const BenchOptions o = ParseBenchOptions({"--shape=sorted,few-distinct", "--sizes", "10,1,5",
@@ -164,7 +164,7 @@ TEST(BenchReportTest, JsonHoldsEveryShapeContenderAndDirection) {
         EXPECT_EQ(static_cast<uint64_t>(o["comparisons"].toInteger()),
                   ComparisonsOf(contender, shape, n, direction == "descending"));
     }
-    EXPECT_EQ(seen.size(), 3u * 2 * 2 * bench::AllContenders().size());
+    EXPECT_EQ(seen.size(), 3u * 2 * 2 * bench::DefaultContenders().size());
 }
 
 std::vector<std::string> Split(const std::string& line, char sep) {

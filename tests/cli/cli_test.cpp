@@ -238,7 +238,7 @@ TEST(CliBenchTest, ReportsTheEnginesCountsAndTheThreeTimes) {
         EXPECT_GT(timeAt(engineRow.substr(std::string("engine").size())), 0u) << r.out;
         EXPECT_GT(ratioIn(engineRow), 0.0) << engineRow;
         EXPECT_EQ(ratioIn(rowOf(r.out, "std-list")), 1.0) << r.out;
-        EXPECT_GT(ratioIn(rowOf(r.out, "std-sort")), 0.0) << r.out;
+        EXPECT_GT(ratioIn(rowOf(r.out, "vector-relink")), 0.0) << r.out;
     }
     const Ran e = runCli({"bench", "--count", "100", "--repeat", "1", "--engine-only"});
     EXPECT_EQ(e.status, 0);

@@ -91,7 +91,7 @@ TEST(SortOptionsTest, RefusedFormsExit2WithOneLine) {
         {{"--versio"}, "tessik: unknown command '--versio' (see 'tessik --help')"},
         {{"sort", "-a"}, "tessik sort: option -a needs a value"},
         {{"sort", "-a", "quick"},
-         "tessik sort: invalid value for -a: 'quick' (expected engine, tessik, stable, power)"},
+         "tessik sort: invalid value for -a: 'quick' (expected engine, tessik, stable, power, fast)"},
         {{"sort", "--check=quiet"},
          "tessik sort: unknown option '--check=quiet' (see 'tessik sort --help')"},
         {{"sort", "-c", "-o", "x"}, "tessik sort: -c and -o do not go together"},

@@ -13,7 +13,7 @@ namespace tessik::bench {
 namespace {
 
 TEST(ContendersTest, NamesRoundTrip) {
-    EXPECT_EQ(AllContenders().size(), 11u);
+    EXPECT_EQ(AllContenders().size(), 13u);
     for (const ContenderInfo& c : AllContenders()) {
         EXPECT_EQ(ContenderNamed(c.name), c.contender);
         EXPECT_EQ(InfoOf(c.contender).name, c.name);
@@ -70,6 +70,11 @@ TEST(ContendersTest, ElementsAndLayoutsKeepTheValuesOrder) {
                         EXPECT_FALSE(unsorted->InOrder());
                         const OperationCounts counts =
                             CountOperations(c.contender, values, descending, setup);
+                        // tessik::sort places short runs by a linear search on
+                        // plain keys and by binary search on keys that point
+                        // into memory (a string's): other comparisons, same order.
+                        if (c.contender == Contender::FastKey && element.element == Element::String16)
+                            continue;
                         EXPECT_EQ(counts.comparisons, plain.comparisons);
                         EXPECT_EQ(counts.moves, plain.moves);
                     }
