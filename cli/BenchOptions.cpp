@@ -115,8 +115,8 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
           "std::vector), vector-relink, vector-relink-stable (the list's iterators copied to a "
           "vector, std::sort or std::stable_sort, the list relinked), vector-key-relink, "
           "vector-key-relink-stable (the same on (key, iterator) pairs), fast, fast-key "
-          "(tessik::sort, by element or by key), or all. Default: engine, tessik, power, fast, "
-          "std-list, vector-relink, vector-relink-stable"},
+          "(tessik::sort, by element or by key), or all. Default: engine, power, fast, std-list, "
+          "vector-relink, vector-relink-stable"},
          [](A& p, const OptionArg& a) {
              p.contendersGiven = true;
              p.options.contenders =
@@ -145,7 +145,7 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
           "untimed runs of each contender before the timed ones (default 0: the run that "
           "counts comes first and warms up)"},
          [](A& p, const OptionArg& a) { p.options.warmup = a.Number<int32_t>(0, 1000); }},
-        {{0, {"repeat"}, "K", "timed runs of each contender (default 5)"},
+        {{0, {"repeat"}, "K", "timed runs of each contender (default 3)"},
          [](A& p, const OptionArg& a) { p.options.repeat = a.Number<int32_t>(1, 1000); }},
         {{0, {"engine-only"}, {},
           "the engine alone, its list filled straight from the generator (for measuring its "

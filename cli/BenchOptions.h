@@ -24,7 +24,7 @@ struct BenchOptions {
     std::vector<int32_t> sizes;   // --sizes; empty: {count}
     uint32_t range = bench::kDefaultRange;
     uint32_t seed = kDefaultSeed;
-    int32_t repeat = 5;
+    int32_t repeat = 3;
     int32_t warmup = 0;           // untimed runs after the counting one
     bool ascending = true;        // the directions to run
     bool descending = false;

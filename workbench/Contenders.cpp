@@ -357,9 +357,8 @@ std::unique_ptr<EngineSort> PrepareEngine(std::span<const int32_t> values, bool 
 std::span<const ContenderInfo> AllContenders() { return kContenders; }
 
 std::vector<Contender> DefaultContenders() {
-    return {Contender::Engine,  Contender::Tessik,       Contender::Power,
-            Contender::Fast,    Contender::StdList,      Contender::VectorRelink,
-            Contender::VectorRelinkStable};
+    return {Contender::Engine,  Contender::Power,        Contender::Fast,
+            Contender::StdList, Contender::VectorRelink, Contender::VectorRelinkStable};
 }
 
 const ContenderInfo& InfoOf(Contender contender) {

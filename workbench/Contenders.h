@@ -63,9 +63,10 @@ struct ElementInfo {
 
 // Every contender, layout and element, in the order of the lists above.
 std::span<const ContenderInfo> AllContenders();
-// What a run measures unless told otherwise: the program's engine, the
-// library's sorts, the baseline and the strongest peers, in about ten seconds
-// at a million values (every contender takes a minute and more).
+// What a run measures unless told otherwise: the program's engine (whose
+// counts tessik_sort shares), the library's in-place and fastest sorts, the
+// baseline and the strongest peers; at a million values that takes seconds,
+// where every contender takes a minute and more.
 std::vector<Contender> DefaultContenders();
 const ContenderInfo& InfoOf(Contender contender);
 std::optional<Contender> ContenderNamed(std::string_view name);

@@ -204,7 +204,7 @@ TEST(CliOptionsTest, BenchOptionValues) {
     EXPECT_EQ(d.count, 1000000);
     EXPECT_EQ(d.range, 10000000u);
     EXPECT_EQ(d.seed, kDefaultSeed);
-    EXPECT_EQ(d.repeat, 5);
+    EXPECT_EQ(d.repeat, 3);
     EXPECT_FALSE(d.descending);
     const BenchOptions o = ParseBenchOptions(
         {"--count=1", "--range", "4294967295", "--seed", "0", "--repeat=2", "--descending"});
