@@ -105,6 +105,13 @@ TEST(SortObjectsTest, PowerSortSurvivesASizeThatLies) {
             ASSERT_EQ(static_cast<std::size_t>(std::distance(list.begin(), list.end())), n);
             // Not the powersort bound when lied to, but nowhere near quadratic.
             EXPECT_LT(stats.comparisons, 4 * n * 20);
+
+            // tessik::sort sizes its array by a count it makes itself.
+            LyingList<int32_t> other;
+            other.assign(c.values.begin(), c.values.end());
+            other.told = told;
+            tessik::sort(other);
+            ASSERT_TRUE(std::equal(other.begin(), other.end(), want.begin(), want.end()));
         }
     }
 }

@@ -11,7 +11,9 @@
 // std::ranges::sort; comp must be a strict weak order on the projected
 // values. The list is std::list or any tessik::splice_list. Elements are never
 // copied, moved or swapped: nodes are relinked, so iterators and references
-// stay valid. The sort is stable (tessik::sort.is_stable).
+// stay valid. The sort is stable (tessik::sort.is_stable). A list other than
+// std::list is counted with one walk first: its size() is not trusted, since
+// the array is made to fit the count.
 //
 // Which sort to use:
 // - tessik::sort when memory allows: it is the fastest, about as fast as or
@@ -70,6 +72,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <list>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -147,14 +150,6 @@ constexpr bool keep_keys() {
     }
 }
 
-template <class L>
-std::size_t relink_list_size(L& list) {
-    if constexpr (requires { { list.size() } -> std::convertible_to<std::size_t>; })
-        return list.size();
-    else
-        return static_cast<std::size_t>(std::distance(list.begin(), list.end()));
-}
-
 // Moves the node at `it` in front of `pos` within the list.
 template <class L>
 void relink_before(L& list, typename L::iterator pos, typename L::iterator it) {
@@ -164,23 +159,17 @@ void relink_before(L& list, typename L::iterator pos, typename L::iterator it) {
         list.splice(pos, list, it, std::next(it));
 }
 
-// The power of the boundary between neighbouring runs [s, s + n1) and
-// [s + n1, s + n1 + n2) of a sequence of n: the first bit in which the binary
-// fractions of the runs' midpoints differ (powersort's merge priority).
-inline unsigned relink_power(std::size_t s, std::size_t n1, std::size_t n2, std::size_t n) {
-    std::size_t a = 2 * s + n1;
-    std::size_t b = a + n1 + n2;
-    unsigned power = 1;
-    for (;; ++power) {
-        if (a >= n) {
-            a -= n;
-            b -= n;
-        } else if (b >= n) {
-            return power;
-        }
-        a *= 2;
-        b *= 2;
-    }
+template <class L>
+inline constexpr bool is_std_list = false;
+template <class T, class A>
+inline constexpr bool is_std_list<std::list<T, A>> = true;
+
+template <class L>
+std::size_t counted_size(L& list) {
+    if constexpr (is_std_list<L>)
+        return list.size();
+    else
+        return static_cast<std::size_t>(std::distance(list.begin(), list.end()));
 }
 
 template <class L, class Entries>
@@ -374,7 +363,7 @@ private:
             const std::size_t next = start + len;
             std::size_t nextLen = collect(d + next, target - next);
             nextLen = extend(d + next, nextLen, std::min(kMinRun, target - next));
-            const unsigned p = relink_power(start, len, nextLen, target);
+            const unsigned p = node_power(start, len, nextLen, target);  // as power_sort's
             while (depth > 0 && stack[depth - 1].power > p) {
                 const pending& below = stack[--depth];
                 merge(d + below.start, below.len, len, buf);
@@ -531,7 +520,9 @@ struct relink_sort_fn {
         // Input in order costs n - 1 comparisons and nothing else. Two walks,
         // from either end to the middle, load two nodes at a time; they stop
         // at the first pair out of order.
-        const std::size_t n = relink_list_size(list);
+        // The array is sized by the count, so a size() that may be wrong is
+        // not trusted: only std::list's is taken, other lists are counted.
+        const std::size_t n = counted_size(list);
         if (n < 2) return;
         const std::size_t half = n / 2;  // the front walk ends at node half
         const std::size_t backSteps = n - 1 - half;
