@@ -68,6 +68,9 @@
 //
 //   prefetch(n)                   n is about to be read (only a node that holds
 //                                 an element)
+//   address(n)                    a pointer to where n lies in memory (never
+//                                 read through): lets the read-ahead skip
+//                                 stretches whose nodes lie close together
 //   run_found(first, last, count) the forward pass found a run
 //   tail_kept(first, last)        the counted move of B's tail, already in place
 //   merge_begin(level, a, b)      runs a (at stack level `level`, from the
@@ -177,11 +180,18 @@ enum class gather_rule {
 // a merge keeps each run in its order and only puts blocks of the other in
 // between, even where it has overtaken a cursor.
 //
-// Where the nodes already lie in memory in an order the hardware prefetcher
-// follows (reversed input, say), the cursors only add work: such merges take
-// 1.3 to 2 times as long. Timing a short walk into the runs first, to skip
-// those, was tried: how a run starts does not tell how the rest of it lies,
-// and the wrong guesses cost more than the right ones saved.
+// Where the nodes of a stretch already lie in memory in the run's order, up
+// or down (reversed or nearly sorted input allocated in order, say), the
+// hardware prefetcher follows them and a cursor only adds work: it made such
+// merges 1.3 to 2 times as long. So a stretch gets a cursor only if its two
+// ends (its note and the next, or the run's last node) lie more than
+// kNearBytes per node of the stretch apart; the cursors left without a
+// stretch take no turns. The addresses come from the Ops' `address` hook and
+// cost no memory access; an Ops without it runs every cursor. The two ends
+// alone miss a stretch that wanders off and comes back: that stretch goes
+// without read-ahead, no more. Timing a short walk into the runs instead was
+// tried: how a run starts does not tell how the rest of it lies, and the wrong
+// guesses cost more than the right ones saved.
 //
 // The notes of the runs pending on the stack are kept in one buffer, in list
 // order, one range per stack level. It grows by doubling; a merge that cannot
