@@ -193,7 +193,7 @@ TEST(ReadAheadTest, CursorsIdleWhereTheRunsLieInMemoryOrder) {
 
     const auto prefetches = [&](const std::vector<int32_t>& keys, bool scattered) {
         Slots slots;
-        slots.slotBytes = 64;
+        slots.slotBytes = 32;
         slots.block.resize(kN * slots.slotBytes);
         slots.order.resize(kN);
         for (std::size_t i = 0; i < kN; ++i) slots.order[i] = i;

@@ -206,7 +206,7 @@ public:
     static constexpr std::size_t kLead = 1024;       // how far ahead of a merge cursors may start
     static constexpr unsigned kCursors = 8;
     static constexpr std::size_t kLevels = 64;       // deeper stack levels keep no notes
-    static constexpr std::size_t kNearBytes = 256;  // a stretch within this many bytes a node runs no cursor
+    static constexpr std::size_t kNearBytes = 64;  // a stretch within a cache line a node runs no cursor
 
     struct note {
         node at{};
