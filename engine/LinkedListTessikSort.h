@@ -152,6 +152,7 @@ private:
             __builtin_prefetch(n);
 #endif
         }
+        static const void* address(node n) { return n; }
         void merge_begin(std::size_t, Data& a, Data& b) {
             engine->fData1 = &a;
             engine->fData2 = &b;

@@ -138,3 +138,86 @@ TEST(ReadAheadTest, CursorsStayInTheMergedRunsAndChangeNothing) {
 
 }  // namespace
 }  // namespace tessik
+
+namespace tessik {
+namespace {
+
+// Hands out the slots of one block in a chosen order, so that a list's nodes
+// lie in memory exactly as a test wants them, whatever the heap did before.
+struct Slots {
+    std::vector<std::byte> block;
+    std::vector<std::size_t> order;  // slot of the i-th allocation
+    std::size_t slotBytes = 0;
+    std::size_t used = 0;
+};
+
+template <class T>
+struct SlotAllocator {
+    using value_type = T;
+    Slots* slots;
+    explicit SlotAllocator(Slots* s) : slots(s) {}
+    template <class U>
+    SlotAllocator(const SlotAllocator<U>& o) : slots(o.slots) {}
+    T* allocate(std::size_t n) {
+        if (n != 1 || sizeof(T) > slots->slotBytes || slots->used == slots->order.size())
+            return std::allocator<T>{}.allocate(n);  // the list's sentinel, if any
+        return reinterpret_cast<T*>(slots->block.data() + slots->order[slots->used++] * slots->slotBytes);
+    }
+    void deallocate(T* p, std::size_t n) {
+        const auto* b = reinterpret_cast<const std::byte*>(p);
+        if (b < slots->block.data() || b >= slots->block.data() + slots->block.size())
+            std::allocator<T>{}.deallocate(p, n);
+    }
+    bool operator==(const SlotAllocator& o) const { return slots == o.slots; }
+};
+
+using SlotList = std::list<int32_t, SlotAllocator<int32_t>>;
+
+// The library's Ops, counting the prefetches of the cursors: those beyond the
+// one a merge asks for itself for each node it walks.
+struct CountingOps : detail::splice_ops<SlotList, std::less<int32_t>> {
+    using detail::splice_ops<SlotList, std::less<int32_t>>::splice_ops;
+    void prefetch(SlotList::iterator) { ++prefetches; }
+    uint64_t prefetches = 0;
+};
+
+TEST(ReadAheadTest, CursorsIdleWhereTheRunsLieInMemoryOrder) {
+    constexpr std::size_t kN = 200000;
+    std::mt19937 rng(7);
+    std::vector<int32_t> reversed(kN), nearlySorted(kN);
+    for (std::size_t i = 0; i < kN; ++i) {
+        reversed[i] = static_cast<int32_t>(kN - i);
+        nearlySorted[i] = static_cast<int32_t>(i);
+    }
+    for (std::size_t i = 0; i < kN / 100; ++i) std::swap(nearlySorted[rng() % kN], nearlySorted[rng() % kN]);
+
+    const auto prefetches = [&](const std::vector<int32_t>& keys, bool scattered) {
+        Slots slots;
+        slots.slotBytes = 32;
+        slots.block.resize(kN * slots.slotBytes);
+        slots.order.resize(kN);
+        for (std::size_t i = 0; i < kN; ++i) slots.order[i] = i;
+        if (scattered) std::shuffle(slots.order.begin(), slots.order.end(), rng);
+        uint64_t count = 0;
+        {
+            SlotList list(keys.begin(), keys.end(), SlotAllocator<int32_t>(&slots));
+            std::less<int32_t> comp;
+            CountingOps ops(list, comp);
+            power_sort.run(ops, list.size(), detail::no_count{});
+            EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+            count = ops.prefetches;
+        }
+        return count;
+    };
+    for (const auto* keys : {&reversed, &nearlySorted}) {
+        SCOPED_TRACE(keys == &reversed ? "reversed" : "nearly sorted");
+        const uint64_t inOrder = prefetches(*keys, false);
+        const uint64_t scattered = prefetches(*keys, true);
+        // The same merges walk the same nodes and prefetch them alike; only
+        // the cursors differ, and in memory order they should stay idle.
+        EXPECT_GT(scattered, inOrder + kN / 2);
+    }
+}
+
+}  // namespace
+}  // namespace tessik

@@ -231,6 +231,8 @@ public:
 #endif
     }
 
+    static const void* address(node n) { return std::addressof(*n); }
+
     void run_found(node first, node last, std::size_t count)
         requires observes_run<Observer, node>
     {

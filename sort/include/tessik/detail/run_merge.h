@@ -68,6 +68,9 @@
 //
 //   prefetch(n)                   n is about to be read (only a node that holds
 //                                 an element)
+//   address(n)                    a pointer to where n lies in memory (never
+//                                 read through): lets the read-ahead skip
+//                                 stretches whose nodes lie close together
 //   run_found(first, last, count) the forward pass found a run
 //   tail_kept(first, last)        the counted move of B's tail, already in place
 //   merge_begin(level, a, b)      runs a (at stack level `level`, from the
@@ -139,6 +142,13 @@ void prefetch(Ops& ops, const typename Ops::node& n) {
     if constexpr (requires { ops.prefetch(n); }) ops.prefetch(n);
 }
 
+// Where n lies in memory, if the Ops can say (the address hook); null if not.
+template <class Ops>
+const void* address(Ops& ops, const typename Ops::node& n) {
+    if constexpr (requires { ops.address(n); }) return static_cast<const void*>(ops.address(n));
+    else return nullptr;
+}
+
 template <class Node, class Size>
 struct run_record {
     Node First{};
@@ -170,11 +180,18 @@ enum class gather_rule {
 // a merge keeps each run in its order and only puts blocks of the other in
 // between, even where it has overtaken a cursor.
 //
-// Where the nodes already lie in memory in an order the hardware prefetcher
-// follows (reversed input, say), the cursors only add work: such merges take
-// 1.3 to 2 times as long. Timing a short walk into the runs first, to skip
-// those, was tried: how a run starts does not tell how the rest of it lies,
-// and the wrong guesses cost more than the right ones saved.
+// Where the nodes of a stretch already lie in memory in the run's order, up
+// or down (reversed or nearly sorted input allocated in order, say), the
+// hardware prefetcher follows them and a cursor only adds work: it made such
+// merges 1.3 to 2 times as long. So a stretch gets a cursor only if its two
+// ends (its note and the next, or the run's last node) lie more than
+// kNearBytes per node of the stretch apart; the cursors left without a
+// stretch take no turns. The addresses come from the Ops' `address` hook and
+// cost no memory access; an Ops without it runs every cursor. The two ends
+// alone miss a stretch that wanders off and comes back: that stretch goes
+// without read-ahead, no more. Timing a short walk into the runs instead was
+// tried: how a run starts does not tell how the rest of it lies, and the wrong
+// guesses cost more than the right ones saved.
 //
 // The notes of the runs pending on the stack are kept in one buffer, in list
 // order, one range per stack level. It grows by doubling; a merge that cannot
@@ -189,6 +206,7 @@ public:
     static constexpr std::size_t kLead = 1024;       // how far ahead of a merge cursors may start
     static constexpr unsigned kCursors = 8;
     static constexpr std::size_t kLevels = 64;       // deeper stack levels keep no notes
+    static constexpr std::size_t kNearBytes = 64;  // a stretch within a cache line a node runs no cursor
 
     struct note {
         node at{};
@@ -239,8 +257,8 @@ public:
     class chain {
     public:
         chain() = default;
-        chain(Ops& ops, const note* notes, std::size_t count, std::size_t length)
-            : notes_(notes), count_(count), length_(length) {
+        chain(Ops& ops, const note* notes, std::size_t count, std::size_t length, node last)
+            : notes_(notes), count_(count), length_(length), last_(last) {
             if (count_ > 1) take(ops);
         }
 
@@ -251,7 +269,7 @@ public:
             }
             for (int i = 0; i < 2; ++i) {
                 const unsigned c = turn_;
-                turn_ = turn_ + 1 == kCursors ? 0 : turn_ + 1;
+                turn_ = turn_ + 1 == active_ ? 0 : turn_ + 1;
                 // No branch on the loaded address: a mispredicted one would
                 // wait for the miss and throw the other loads away.
                 const node ahead = ops.next(at_[c]);
@@ -264,31 +282,45 @@ public:
         }
 
     private:
-        // The next kCursors stretches, one per cursor.
+        // The next kCursors stretches: a cursor for each that is not near.
         void take(Ops& ops) {
             std::size_t most = 0;
-            for (unsigned c = 0; c < kCursors; ++c) {
-                const std::size_t j = next_ + c;
-                if (j < count_) {
-                    at_[c] = notes_[j].at;
-                    const std::size_t end = j + 1 < count_ ? notes_[j + 1].pos : length_;
-                    steps_[c] = end - notes_[j].pos - 1;
-                    detail::prefetch(ops, at_[c]);
-                } else {
-                    at_[c] = notes_[count_ - 1].at;
-                    steps_[c] = 0;
-                }
-                most = std::max(most, steps_[c]);
+            active_ = 0;
+            turn_ = 0;
+            const std::size_t stop = std::min<std::size_t>(next_ + kCursors, count_);
+            for (std::size_t j = next_; j < stop; ++j) {
+                const bool final = j + 1 == count_;
+                const node to = final ? last_ : notes_[j + 1].at;
+                const std::size_t toPos = final ? length_ - 1 : notes_[j + 1].pos;
+                if (near(ops, notes_[j], to, toPos)) continue;
+                at_[active_] = notes_[j].at;
+                steps_[active_] = toPos - notes_[j].pos - !final;
+                detail::prefetch(ops, at_[active_]);
+                most = std::max(most, steps_[active_]);
+                ++active_;
             }
-            next_ += kCursors;
-            left_ = most * kCursors;
+            next_ = stop;
+            left_ = most * active_;
+        }
+
+        // The stretch from note a to node `to` (at toPos) lies in so little
+        // memory for its nodes that the merge finds it in cache or the
+        // hardware prefetcher runs ahead of it: a cursor would only cost.
+        static bool near(Ops& ops, const note& a, const node& to, std::size_t toPos) {
+            const auto x = reinterpret_cast<std::uintptr_t>(detail::address(ops, a.at));
+            const auto y = reinterpret_cast<std::uintptr_t>(detail::address(ops, to));
+            if (x == 0) return false;  // the Ops cannot say
+            const std::uintptr_t span = x < y ? y - x : x - y;
+            return span <= (toPos - a.pos) * kNearBytes;
         }
 
         const note* notes_ = nullptr;
         std::size_t count_ = 0;   // notes
         std::size_t length_ = 0;  // nodes in the run
+        node last_{};             // the run's last node
         std::size_t next_ = 1;    // the first note belongs to the merge's own start
         std::size_t left_ = 0;    // steps until the cursors are all done
+        unsigned active_ = 0;     // cursors with a stretch to walk
         unsigned turn_ = 0;
         node at_[kCursors]{};
         std::size_t steps_[kCursors]{};
@@ -405,8 +437,8 @@ private:
         typename ahead_t::chain aheadA, aheadB;
         if constexpr (Indexed) {
             ahead_.start(level, aCount + bCount);
-            aheadA = typename ahead_t::chain(ops_, ahead_.begin(level), ahead_.size(level), aCount);
-            aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount);
+            aheadA = typename ahead_t::chain(ops_, ahead_.begin(level), ahead_.size(level), aCount, aLast);
+            aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount, bLast);
         }
         // n is placed next in the merged run.
         const auto placed = [&]([[maybe_unused]] node n, [[maybe_unused]] std::size_t& in) {
