@@ -13,13 +13,8 @@ cmake -S "$src" -B "$work/core" -G Ninja -DTESSIK_CORE_ONLY=ON -DBUILD_TESTING=O
 cmake --build "$work/core" >/dev/null
 cmake --install "$work/core" --prefix "$prefix" >/dev/null
 
-expected="di 300
-gi 300
-bo 990
-ed 990
-ada 1250
-cy 1250
-fu 4100"
+# What examples/consumer prints: its orders, stably sorted by price.
+expected=$(cat "$(dirname "$0")/consumer_expected.txt")
 
 check() {
     out=$("$1")

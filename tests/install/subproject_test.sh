@@ -9,13 +9,8 @@ work="$2"
 rm -rf "$work"
 mkdir -p "$work"
 
-expected="di 300
-gi 300
-bo 990
-ed 990
-ada 1250
-cy 1250
-fu 4100"
+# What examples/consumer prints: its orders, stably sorted by price.
+expected=$(cat "$(dirname "$0")/consumer_expected.txt")
 
 failed=0
 fail() { echo "FAIL ($case): $*"; failed=1; case_failed=1; }
