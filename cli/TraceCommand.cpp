@@ -41,7 +41,9 @@ const std::vector<Option<TraceOptions>>& TraceOptionTable() {
              if (!s) a.Invalid(a.Value(), "expected one of " + Names(AllShapes()));
              o.shape = *s;
          }},
-        {{'n', {"count"}, "N", "how many values, 1 to 1,000,000 (default: 64)"},
+        {{'n', {"count"}, "N",
+          "how many values, 1 to 1,000,000 (default: 64); the JSON takes about 1.5 KB a value "
+          "on random input (1.5 GB for a million)"},
          [](O& o, const OptionArg& a) { o.n = a.Number<std::int32_t>(1, 1000000); }},
         {{0, {"sort"}, "SORT",
           "tessik (tessik_sort), stable (stable_tessik_sort) or power (power_sort); default: tessik"},
