@@ -36,12 +36,14 @@ namespace {
 std::atomic<bool> gRefuseLarge{false};
 std::atomic<std::size_t> gRefused{0};
 std::atomic<std::size_t> gAllocations{0};
-constexpr std::size_t kLarge = 4096;
+// Refused blocks start here: the sort's buffer holds at least a pointer per
+// element; the in-place fallback's own smaller index is left alone.
+std::atomic<std::size_t> gLarge{4096};
 }  // namespace
 
 void* operator new(std::size_t size) {
     ++gAllocations;
-    if (gRefuseLarge && size >= kLarge) {
+    if (gRefuseLarge && size >= gLarge) {
         ++gRefused;
         throw std::bad_alloc();
     }
@@ -57,6 +59,26 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     }
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+// Large buffers are asked for aligned (to a huge page).
+void* operator new(std::size_t size, std::align_val_t align) {
+    ++gAllocations;
+    if (gRefuseLarge && size >= gLarge) {
+        ++gRefused;
+        throw std::bad_alloc();
+    }
+    const auto a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size, align);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 // GCC takes the free() here for a mismatch with the new it sees inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -266,6 +288,31 @@ TEST(RelinkSort, LongRunsAcrossPartBoundaries) {
     }
 }
 
+// Runs whose merge takes stretches of every length from either run, with
+// equal keys on both sides of each stretch: the merges search ahead once a
+// run keeps winning, forwards or backwards as the shorter run lies, and must
+// still put equal keys of the earlier run first.
+TEST(RelinkSort, StretchesTakenWholeKeepEqualKeysInOrder) {
+    // Run a: value v repeated 1 + v % 13 times; run b: 1 + (v * 7) % 17.
+    const auto run = [](int32_t values, int32_t mod, int32_t mul) {
+        std::vector<int32_t> r;
+        for (int32_t v = 0; v < values; ++v)
+            for (int32_t k = 0; k <= (v * mul) % mod; ++k) r.push_back(v);
+        return r;
+    };
+    for (const auto& [aValues, bValues] : {std::pair{300, 40}, std::pair{40, 300}, std::pair{300, 300}}) {
+        for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+            SCOPED_TRACE(::testing::Message() << "runs of " << aValues << " and " << bValues << " values"
+                                              << (layout == Layout::kOrdered ? " ordered" : " scattered"));
+            std::vector<int32_t> values = run(aValues, 13, 1);
+            const std::vector<int32_t> b = run(bValues, 17, 7);
+            values.insert(values.end(), b.begin(), b.end());
+            auto list = MakeList<IntType>(values, layout);
+            ExpectSortedAsStable(list, Less{});
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Input in order: n - 1 comparisons, no allocation, nothing relinked.
 
@@ -311,14 +358,19 @@ TEST(RelinkSort, InputInOrderCostsNMinusOneComparisonsAndNoAllocation) {
 // Without its buffer the sort falls back to sorting in place.
 
 TEST(RelinkSort, SortsInPlaceWhenTheBufferIsRefused) {
-    for (Shape shape : {Shape::Random, Shape::FewDistinct, Shape::Sawtooth}) {
+    // 600,000 entries take the large (huge-page) buffer, 5,000 the plain one.
+    const std::pair<Shape, int32_t> cases[] = {
+        {Shape::Random, 5000}, {Shape::FewDistinct, 5000}, {Shape::Sawtooth, 5000}, {Shape::Random, 600000}};
+    for (const auto& [shape, size] : cases) {
         for (bool projected : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << tessik::ShapeName(shape) << (projected ? " projected" : ""));
-            auto list = MakeList<RecordType>(MakeValues(shape, 5000, kSeed, kRange), Layout::kScattered);
+            SCOPED_TRACE(::testing::Message() << tessik::ShapeName(shape) << " " << size
+                                              << (projected ? " projected" : ""));
+            auto list = MakeList<RecordType>(MakeValues(shape, size, kSeed, kRange), Layout::kScattered);
             auto expected = Addresses(list);
             std::stable_sort(expected.begin(), expected.end(),
                              [](const Record* a, const Record* b) { return a->key > b->key; });
             gRefused = 0;
+            gLarge = static_cast<std::size_t>(size) * sizeof(void*);
             gRefuseLarge = true;
             if (projected) tessik::sort(list, std::greater<>{}, &Record::key);
             else tessik::sort(list, Greater{});

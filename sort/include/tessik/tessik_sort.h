@@ -225,7 +225,7 @@ public:
     }
 
     // Only called for nodes that hold an element.
-    static void prefetch([[maybe_unused]] node n) {
+    TESSIK_PREFETCHES static void prefetch([[maybe_unused]] node n) {
 #if defined(__GNUC__)
         __builtin_prefetch(std::addressof(*n));
 #endif

@@ -36,16 +36,21 @@
 // with the last third of the array as the merge buffer. The entries a merge
 // overwrote there are then read again from the list, along 16 nodes noted
 // beforehand, 16 walks at a time. The next part takes 2/3 of what is left,
-// and so on, down to a short tail sorted by insertion. Last, one merge of
-// these parts, weighted by their sizes (an element of the first part costs
+// and so on, down to a short tail sorted by insertion. A merge in which one
+// run keeps winning searches ahead in it by steps of 1, 2, 4, ... and takes
+// the stretch whole, so that long stretches in order, and few distinct
+// values, merge at the speed of copying. Last, one merge of these parts,
+// weighted by their sizes (an element of the first part costs
 // one comparison, of the next two, ...; ties go to the earlier part),
 // relinks the list in a single pass, leaving every node that is already in
 // place where it is. Every pass over the array prefetches the nodes it is
 // about to compare or relink, which the array makes known in advance: this
 // hides most of the memory latency a list sort otherwise waits on.
 //
-// Memory: one entry per element (n entries), taken with new (std::nothrow):
-// the list's iterator (a pointer, 8 bytes) without a projection; with a
+// Memory: one entry per element (n entries), taken with new (std::nothrow);
+// from 4 MiB on it is aligned to 2 MiB and, on Linux, advised to be backed
+// by huge pages. An entry is the list's iterator (a pointer, 8 bytes)
+// without a projection; with a
 // projection whose result is a trivially copyable value of at most 16 bytes
 // (an integer member, a string_view), the entry also holds that key, so that
 // comparisons read only the array (a key with data(), such as a string_view,
@@ -80,11 +85,18 @@
 
 #include <tessik/tessik_sort.h>
 
+#if defined(__linux__) && __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#if defined(MADV_HUGEPAGE)
+#define TESSIK_HAVE_MADVISE 1
+#endif
+#endif
+
 namespace tessik {
 namespace detail {
 
 template <class It>
-inline void relink_prefetch([[maybe_unused]] It it) {
+TESSIK_PREFETCHES void relink_prefetch([[maybe_unused]] It it) {
 #if defined(__GNUC__)
     __builtin_prefetch(std::addressof(*it));
 #endif
@@ -102,7 +114,7 @@ struct node_entries {
 
     entry make(It it) { return it; }
     static It node(const entry& e) { return e; }
-    static void prefetch(const entry& e) { relink_prefetch(e); }
+    TESSIK_PREFETCHES static void prefetch(const entry& e) { relink_prefetch(e); }
     bool less(const entry& a, const entry& b) {
         return std::invoke(comp, std::invoke(proj, *a), std::invoke(proj, *b));
     }
@@ -127,7 +139,7 @@ struct keyed_entries {
 
     entry make(It it) { return entry{std::invoke(proj, *it), it}; }
     static It node(const entry& e) { return e.at; }
-    static void prefetch([[maybe_unused]] const entry& e) {
+    TESSIK_PREFETCHES static void prefetch([[maybe_unused]] const entry& e) {
 #if defined(__GNUC__)
         if constexpr (kPrefetches) __builtin_prefetch(e.key.data());
 #endif
@@ -182,6 +194,7 @@ public:
     static constexpr std::size_t kAhead = 16;    // prefetch distance in a run, in entries
     static constexpr std::size_t kRelinkAhead = 16;  // the same in the final merge
     static constexpr std::size_t kMaxParts = 64;
+    static constexpr std::size_t kGallop = 7;    // a run winning more often in a row is searched ahead
     static constexpr std::size_t kChains = 16;   // walks at once when the list is read again
     static constexpr bool kRaw = std::is_trivially_copyable_v<entry> && std::is_trivially_destructible_v<entry>;
 
@@ -216,12 +229,12 @@ public:
 private:
     bool less(const entry& x, const entry& y) { return e_.less(x, y); }
 
-    void prefetch(const entry& x) {
+    TESSIK_PREFETCHES void prefetch(const entry& x) {
         if constexpr (Entries::kPrefetches) Entries::prefetch(x);
     }
 
     // Prefetches the node of a_[i] if there is one.
-    void prefetch_at(const entry* p) {
+    TESSIK_PREFETCHES void prefetch_at(const entry* p) {
         if constexpr (Entries::kPrefetches)
             if (p < a_ + n_) Entries::prefetch(*p);
     }
@@ -407,14 +420,32 @@ private:
         for (std::size_t i = 0; i < kAhead && p + i < pEnd; ++i) prefetch(p[i]);
         for (std::size_t i = 0; i < kAhead && q + i < end; ++i) prefetch(q[i]);
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
+        std::size_t streak = 0;  // entries taken in a row from the same run, less one
+        bool last = false;
         while (q < end) {
             // Selecting the pointer keeps the loop free of a branch.
             const bool second = less(*q, *p);
             *out++ = *(second ? q : p);
             q += second;
             p += !second;
+            streak = second == last ? streak + 1 : 0;
+            last = second;
             prefetch(q[std::min(ahead, end - 1 - q)]);
             prefetch(p[std::min(ahead, pEnd - 1 - p)]);
+            if (streak >= kGallop) [[unlikely]] {
+                // One run keeps winning: find how far by doubling steps, and
+                // take that stretch whole.
+                if (second) {
+                    entry* to = gallop(q, end, [&](const entry& x) { return less(x, *p); });
+                    out = std::copy(q, to, out);
+                    q = to;
+                } else {
+                    entry* to = gallop(p, pEnd, [&](const entry& x) { return !less(*q, x); });
+                    out = std::copy(p, to, out);
+                    p = to;
+                }
+                streak = 0;
+            }
         }
         std::copy(p, pEnd, out);
     }
@@ -430,15 +461,64 @@ private:
         for (std::size_t i = 1; i <= kAhead && p - i >= buf; ++i) prefetch(p[-static_cast<std::ptrdiff_t>(i)]);
         for (std::size_t i = 1; i <= kAhead && q - i >= d; ++i) prefetch(q[-static_cast<std::ptrdiff_t>(i)]);
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
+        std::size_t streak = 0;
+        bool last = false;
         while (q > d) {
             const bool first = less(p[-1], q[-1]);
             *--out = (first ? q : p)[-1];
             q -= first;
             p -= !first;
+            streak = first == last ? streak + 1 : 0;
+            last = first;
             prefetch(d[std::max<std::ptrdiff_t>(q - d - 1 - ahead, 0)]);
             prefetch(buf[std::max<std::ptrdiff_t>(p - buf - 1 - ahead, 0)]);
+            if (streak >= kGallop) [[unlikely]] {
+                if (first) {
+                    entry* from = gallop_back(d, q, [&](const entry& x) { return less(p[-1], x); });
+                    out = std::copy_backward(from, q, out);
+                    q = from;
+                } else {
+                    entry* from = gallop_back(buf, p, [&](const entry& x) { return !less(x, q[-1]); });
+                    out = std::copy_backward(from, p, out);
+                    p = from;
+                }
+                streak = 0;
+            }
         }
         std::copy(buf, p, d);
+    }
+
+    // The end of the prefix of [from, to) whose entries satisfy `take`
+    // (true up to some point, false after): steps of 1, 2, 4, ... and then
+    // a binary search, so a stretch of k costs about 2 log2 k comparisons.
+    template <class Take>
+    static entry* gallop(entry* from, entry* to, Take take) {
+        std::size_t step = 1;
+        entry* lo = from;  // take holds before lo
+        entry* hi = from;
+        while (hi < to && take(*hi)) {
+            lo = hi + 1;
+            step *= 2;
+            hi = static_cast<std::size_t>(to - lo) > step ? lo + step - 1 : to;
+        }
+        if (hi > to) hi = to;
+        return std::partition_point(lo, hi, take);
+    }
+
+    // The start of the suffix of [from, to) whose entries satisfy `take`
+    // (false up to some point, true after), searched from the back.
+    template <class Take>
+    static entry* gallop_back(entry* from, entry* to, Take take) {
+        std::size_t step = 1;
+        entry* hi = to;  // take holds from hi on
+        entry* lo = to;
+        while (lo > from && take(lo[-1])) {
+            hi = lo - 1;
+            step *= 2;
+            lo = static_cast<std::size_t>(hi - from) > step ? hi - step + 1 : from;
+        }
+        // take is false at lo - 1 (or lo is from), true from hi on.
+        return std::partition_point(lo, hi, [&](const entry& x) { return !take(x); });
     }
 
     // The final merge of the sorted parts a_[bounds[k], bounds[k + 1]),
@@ -477,7 +557,7 @@ private:
 
     // Entry e is due in `distance` steps of its part: prefetch its node, and
     // when it is half way there, the neighbours its relinking will write.
-    void read_ahead(entry* e, std::size_t distance) {
+    TESSIK_PREFETCHES void read_ahead(entry* e, std::size_t distance) {
         relink_prefetch(Entries::node(*e));
         if (distance >= kRelinkAhead / 2) {
             const It at = Entries::node(e[-static_cast<std::ptrdiff_t>(kRelinkAhead / 2)]);
@@ -505,6 +585,31 @@ private:
     It unplaced_{};
     It end_{};
 };
+
+// A large buffer is taken aligned to a huge page and, on Linux, asked to be
+// backed by huge pages: its first touch then costs a few page faults rather
+// than one every 4 KiB, which on a virtual machine can cost as much as the
+// sort of an input in order (23 ms for 8 MB measured on one).
+inline constexpr std::size_t kHugePage = std::size_t{1} << 21;
+inline constexpr std::size_t kHugeFrom = 2 * kHugePage;
+
+struct release_buffer {
+    std::size_t bytes;
+    void operator()(void* p) const {
+        if (bytes >= kHugeFrom) ::operator delete(p, std::align_val_t{kHugePage});
+        else ::operator delete(p);
+    }
+};
+
+inline std::unique_ptr<void, release_buffer> take_buffer(std::size_t bytes) {
+    if (bytes < kHugeFrom) return {::operator new(bytes, std::nothrow), release_buffer{bytes}};
+    void* p = ::operator new(bytes, std::align_val_t{kHugePage}, std::nothrow);
+#if defined(TESSIK_HAVE_MADVISE)
+    // Advice only: where it is refused, the buffer works as it is.
+    if (p) ::madvise(p, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+#endif
+    return {p, release_buffer{bytes}};
+}
 
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
@@ -559,14 +664,11 @@ private:
         static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         // Plain entries go in raw memory, which fill constructs before
         // anything reads it; others (checked iterators) are made first.
-        struct release {
-            void operator()(void* p) const { ::operator delete(p); }
-        };
-        std::unique_ptr<void, release> raw;
+        std::unique_ptr<void, release_buffer> raw;
         std::unique_ptr<entry[]> made;
         entry* buf = nullptr;
         if constexpr (sorter::kRaw) {
-            raw.reset(::operator new(n * sizeof(entry), std::nothrow));
+            raw = take_buffer(n * sizeof(entry));
             buf = static_cast<entry*>(raw.get());
         } else {
             made.reset(new (std::nothrow) entry[n]);

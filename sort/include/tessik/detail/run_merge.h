@@ -107,6 +107,16 @@ namespace tessik::detail {
 #endif
 #endif
 
+// Functions whose only effect is a prefetch must be inlined: GCC at -O2 may
+// otherwise find such a function free of side effects and drop its calls,
+// and with them the prefetches (seen with GCC 12: the relinking sort ran at
+// half speed).
+#if defined(__GNUC__)
+#define TESSIK_PREFETCHES [[gnu::always_inline]] inline
+#else
+#define TESSIK_PREFETCHES inline
+#endif
+
 namespace tessik {
 
 namespace detail {
@@ -138,7 +148,7 @@ concept run_ops = requires(Ops& ops, const typename Ops::node n) {
 };
 
 template <class Ops>
-void prefetch(Ops& ops, const typename Ops::node& n) {
+TESSIK_PREFETCHES void prefetch(Ops& ops, const typename Ops::node& n) {
     if constexpr (requires { ops.prefetch(n); }) ops.prefetch(n);
 }
 
