@@ -36,6 +36,7 @@ namespace {
 std::atomic<bool> gRefuseLarge{false};
 std::atomic<std::size_t> gRefused{0};
 std::atomic<std::size_t> gAllocations{0};
+std::atomic<std::size_t> gBytes{0};  // asked for, in all
 // Refused blocks start here: the sort's buffer holds at least a pointer per
 // element; the in-place fallback's own smaller index is left alone.
 std::atomic<std::size_t> gLarge{4096};
@@ -43,6 +44,7 @@ std::atomic<std::size_t> gLarge{4096};
 
 void* operator new(std::size_t size) {
     ++gAllocations;
+    gBytes += size;
     if (gRefuseLarge && size >= gLarge) {
         ++gRefused;
         throw std::bad_alloc();
@@ -62,6 +64,7 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { ret
 // Large buffers are asked for aligned (to a huge page).
 void* operator new(std::size_t size, std::align_val_t align) {
     ++gAllocations;
+    gBytes += size;
     if (gRefuseLarge && size >= gLarge) {
         ++gRefused;
         throw std::bad_alloc();
@@ -352,6 +355,24 @@ TEST(RelinkSort, InputInOrderCostsNMinusOneComparisonsAndNoAllocation) {
     EXPECT_LE(comparisons, down.size());
     EXPECT_TRUE(Addresses(list) == expected);
     EXPECT_TRUE(Sound(list));
+}
+
+// ---------------------------------------------------------------------------
+// Memory: one iterator an element, and the key beside it when projected.
+
+TEST(RelinkSort, TakesOneEntryAnElementAndNothingElse) {
+    for (int32_t n : {1000, 600000}) {  // the plain and the huge-page buffer
+        SCOPED_TRACE(::testing::Message() << "n = " << n);
+        const std::vector<int32_t> values = MakeValues(Shape::Random, n, kSeed, kRange);
+        auto list = MakeList<RecordType>(values, Layout::kScattered);
+        gBytes = 0;
+        tessik::sort(list, Less{});
+        EXPECT_EQ(gBytes, static_cast<std::size_t>(n) * sizeof(void*));
+        auto keyed = MakeList<RecordType>(values, Layout::kScattered);
+        gBytes = 0;
+        tessik::sort(keyed, std::less<>{}, &Record::key);  // an int64 key and the iterator
+        EXPECT_EQ(gBytes, static_cast<std::size_t>(n) * (sizeof(int64_t) + sizeof(void*)));
+    }
 }
 
 // ---------------------------------------------------------------------------
