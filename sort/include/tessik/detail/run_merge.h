@@ -272,9 +272,17 @@ public:
             if (count_ > 1) take(ops);
         }
 
+        // One comparison a node while the cursors are idle: most nodes of a
+        // merge pass here.
         void step(Ops& ops, std::size_t passed) {
+            if (passed >= wake_) advance(ops, passed);
+        }
+
+    private:
+        void advance(Ops& ops, std::size_t passed) {
             if (left_ == 0) {
                 if (next_ < count_ && notes_[next_].pos <= passed + kLead) take(ops);
+                else set_wake();
                 return;
             }
             for (int i = 0; i < 2; ++i) {
@@ -289,9 +297,16 @@ public:
                 detail::prefetch(ops, at_[c]);
             }
             left_ -= std::min<std::size_t>(left_, 2);
+            if (left_ == 0) set_wake();
         }
 
-    private:
+        // While idle, the next stretches are taken kLead nodes before their
+        // first note.
+        void set_wake() {
+            if (next_ >= count_) wake_ = static_cast<std::size_t>(-1);
+            else wake_ = notes_[next_].pos > kLead ? notes_[next_].pos - kLead : 0;
+        }
+
         // The next kCursors stretches: a cursor for each that is not near.
         void take(Ops& ops) {
             std::size_t most = 0;
@@ -311,6 +326,8 @@ public:
             }
             next_ = stop;
             left_ = most * active_;
+            if (left_ == 0) set_wake();
+            else wake_ = 0;
         }
 
         // The stretch from note a to node `to` (at toPos) lies in so little
@@ -330,6 +347,7 @@ public:
         node last_{};             // the run's last node
         std::size_t next_ = 1;    // the first note belongs to the merge's own start
         std::size_t left_ = 0;    // steps until the cursors are all done
+        std::size_t wake_ = static_cast<std::size_t>(-1);  // step does nothing before this many passed
         unsigned active_ = 0;     // cursors with a stretch to walk
         unsigned turn_ = 0;
         node at_[kCursors]{};
@@ -451,10 +469,14 @@ private:
             aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount, bLast);
         }
         // n is placed next in the merged run.
+        std::size_t untilNote = 0;  // nodes to place before the next note
         const auto placed = [&]([[maybe_unused]] node n, [[maybe_unused]] std::size_t& in) {
             if constexpr (Indexed) {
-                const std::size_t pos = inA + inB;
-                if (pos % ahead_t::kSpacing == 0) ahead_.add(n, pos);
+                if (untilNote == 0) {
+                    ahead_.add(n, inA + inB);
+                    untilNote = ahead_t::kSpacing;
+                }
+                --untilNote;
             }
             if constexpr (Indexed || kChecked) ++in;
         };
