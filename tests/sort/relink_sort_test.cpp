@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <new>
+#include <malloc.h>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -40,6 +41,19 @@ std::atomic<std::size_t> gBytes{0};  // asked for, in all
 // Refused blocks start here: the sort's buffer holds at least a pointer per
 // element; the in-place fallback's own smaller index is left alone.
 std::atomic<std::size_t> gLarge{4096};
+// Bytes held now, and the most held since the last reset (as malloc counts).
+std::atomic<std::size_t> gLive{0};
+std::atomic<std::size_t> gPeak{0};
+
+void* Held(void* p) {
+    const std::size_t live = gLive += malloc_usable_size(p);
+    for (std::size_t peak = gPeak; live > peak && !gPeak.compare_exchange_weak(peak, live);) {}
+    return p;
+}
+void Release(void* p) {
+    if (p) gLive -= malloc_usable_size(p);
+    std::free(p);
+}
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -49,7 +63,7 @@ void* operator new(std::size_t size) {
         ++gRefused;
         throw std::bad_alloc();
     }
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = std::malloc(size ? size : 1)) return Held(p);
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
@@ -70,7 +84,7 @@ void* operator new(std::size_t size, std::align_val_t align) {
         throw std::bad_alloc();
     }
     const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return Held(p);
     throw std::bad_alloc();
 }
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
@@ -80,12 +94,12 @@ void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_
         return nullptr;
     }
 }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
 // GCC takes the free() here for a mismatch with the new it sees inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
 #pragma GCC diagnostic pop
 void operator delete[](void* p) noexcept { ::operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
@@ -372,6 +386,24 @@ TEST(RelinkSort, TakesOneEntryAnElementAndNothingElse) {
         gBytes = 0;
         tessik::sort(keyed, std::less<>{}, &Record::key);  // an int64 key and the iterator
         EXPECT_EQ(gBytes, static_cast<std::size_t>(n) * (sizeof(int64_t) + sizeof(void*)));
+    }
+}
+
+// The in-place sorts' read-ahead index, at its peak (while its buffer grows
+// by doubling), stays within the 9n/8 bytes their header states.
+TEST(InPlaceSorts, ReadAheadIndexStaysWithinItsStatedBound) {
+    constexpr int32_t kN = 200000;
+    for (Shape shape : {Shape::Reversed, Shape::Random, Shape::NearlySorted, Shape::Sawtooth}) {
+        for (bool power : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << tessik::ShapeName(shape) << (power ? " power_sort" : " tessik_sort"));
+            auto list = MakeList<IntType>(MakeValues(shape, kN, kSeed, kRange), Layout::kScattered);
+            const std::size_t before = gLive;
+            gPeak = before;
+            if (power) tessik::power_sort(list);
+            else tessik::tessik_sort(list);
+            EXPECT_GT(gPeak - before, 0u) << "no index taken";
+            EXPECT_LE(gPeak - before, std::size_t{kN} * 9 / 8 + 4096);
+        }
     }
 }
 

@@ -70,7 +70,10 @@
 //   list is sound (the basic guarantee, as std::list::sort gives); the order
 //   is then unspecified.
 // - Memory. Lists of 32768 elements or more get a read-ahead index of one
-//   entry per 128 elements (at most about 3n/4 bytes), taken with
+//   entry (an iterator and a position: 16 bytes) per 128 elements of each
+//   run pending on the stack and of the run being built: under 3n/128
+//   entries, in a buffer grown by doubling, so at most 9n/8 bytes at its
+//   peak (while the old buffer is copied to the new), taken with
 //   new (std::nothrow); without it the sort is the same, only slower (see
 //   detail/run_merge.h). The Tessik rule's run stack holds 128 runs in place;
 //   only an order that keeps more than 128 runs pending at once (runs of

@@ -40,10 +40,11 @@
 // run keeps winning searches ahead in it by steps of 1, 2, 4, ... and takes
 // the stretch whole, so that long stretches in order, and few distinct
 // values, merge at the speed of copying. Last, one merge of these parts,
-// weighted by their sizes (an element of the first part costs
-// one comparison, of the next two, ...; ties go to the earlier part),
-// relinks the list in a single pass, leaving every node that is already in
-// place where it is. Every pass over the array prefetches the nodes it is
+// weighted by their sizes (an element of the first part costs one
+// comparison, of the next two, ...; ties go to the earlier part; a part
+// that keeps winning is searched ahead in the same way), relinks the list
+// in a single pass, leaving every node that is already in place where it
+// is. Every pass over the array prefetches the nodes it is
 // about to compare or relink, which the array makes known in advance: this
 // hides most of the memory latency a list sort otherwise waits on.
 //
@@ -544,15 +545,39 @@ private:
         win[parts] = -1;
         for (std::size_t k = parts; k-- > 0;) win[k] = better(k, win[k + 1]);
 
+        std::size_t streak = 0;  // entries taken in a row from part `last`, less one
+        int last = -1;
         for (;;) {
             const int j = win[0];
             if (j < 0) return;
             entry* h = head[j];
-            place(Entries::node(*h));
-            if (h + kRelinkAhead < stop[j]) read_ahead(h + kRelinkAhead, kRelinkAhead);
+            take(h, stop[j]);
             head[j] = h + 1;
+            streak = j == last ? streak + 1 : 0;
+            last = j;
+            if (streak >= kGallop && head[j] < stop[j]) {
+                // Part j keeps winning (input partly in order: its parts
+                // hardly interleave): find the best head of the others, and
+                // take what comes before it by doubling steps.
+                int r = -1;
+                for (std::size_t k = parts; k-- > 0;)
+                    if (static_cast<int>(k) != j) r = better(k, r);
+                entry* to = stop[j];
+                if (r > j) to = gallop(head[j], stop[j], [&](const entry& e) { return !less(*head[r], e); });
+                else if (r >= 0) to = gallop(head[j], stop[j], [&](const entry& e) { return less(e, *head[r]); });
+                for (entry* e = head[j]; e < to; ++e) take(e, stop[j]);
+                head[j] = to;
+                streak = 0;
+            }
             for (std::size_t k = static_cast<std::size_t>(j) + 1; k-- > 0;) win[k] = better(k, win[k + 1]);
         }
+    }
+
+    // Places the node of entry e of a part that ends at `stop`, and reads
+    // ahead in that part.
+    void take(entry* e, entry* stop) {
+        place(Entries::node(*e));
+        if (e + kRelinkAhead < stop) read_ahead(e + kRelinkAhead, kRelinkAhead);
     }
 
     // Entry e is due in `distance` steps of its part: prefetch its node, and
