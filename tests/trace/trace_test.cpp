@@ -96,7 +96,9 @@ TEST(TraceReplay, HandCheckedCaseShowsItsMarksStepByStep) {
         EXPECT_EQ(replay.Order(), s.order);
         const ListMarks marks = replay.Marks();
         ASSERT_EQ(marks.compared.has_value(), s.compared.has_value());
-        if (s.compared) EXPECT_EQ(std::pair(marks.compared->x, marks.compared->y), *s.compared);
+        if (s.compared) {
+            EXPECT_EQ(std::pair(marks.compared->x, marks.compared->y), *s.compared);
+        }
         EXPECT_EQ(marks.moving.has_value(), s.movingTwo);
         EXPECT_EQ(marks.moved.has_value(), s.movedTwo);
         std::vector<std::int32_t> counts;
@@ -221,7 +223,9 @@ TEST(TraceReplay, PowerSortReportsAPowerForEveryBoundaryItMerges) {
     TraceReplay replay(RecordTrace(values, TraceSort::Power, false));
     while (replay.Position() < replay.EventCount()) {
         const TraceEvent& next = replay.GetTrace().events[replay.Position()];
-        if (next.kind == TraceEventKind::MergeEnd) EXPECT_GE(replay.Powers()[next.level], 1);
+        if (next.kind == TraceEventKind::MergeEnd) {
+            EXPECT_GE(replay.Powers()[next.level], 1);
+        }
         replay.StepForward();
     }
 }

@@ -16,9 +16,10 @@
 // the array is made to fit the count.
 //
 // Which sort to use:
-// - tessik::sort when memory allows: it is the fastest, about as fast as or
-//   faster than copying the iterators into a std::vector, std::sort-ing them
-//   and relinking, and much faster on input that is partly in order.
+// - tessik::sort when memory allows: it is the fastest, faster than copying
+//   the iterators into a std::vector, std::sort-ing them and relinking (on
+//   every input shape, node layout and element type measured), and much
+//   faster on input that is partly in order.
 // - tessik::power_sort when no buffer may be taken: in place, stable,
 //   n log2 n + O(n) comparisons, but it walks the list's nodes, which is
 //   slower once they no longer fit in cache.
@@ -59,7 +60,7 @@
 // sorted in place by tessik::power_sort instead (the same order, slower).
 // Nothing else is allocated, and the list's allocator is never used.
 //
-// Complexity: O(n log n) comparisons in the worst case (0.97 n log2 n for a
+// Complexity: O(n log n) comparisons in the worst case (0.98 n log2 n for a
 // million random values), fewer for input with long runs in order: n - 1
 // for input in order, n for input strictly descending (ties in a descending
 // run cost two each). Relinking moves each node at most once.
@@ -502,7 +503,6 @@ private:
             step *= 2;
             hi = static_cast<std::size_t>(to - lo) > step ? lo + step - 1 : to;
         }
-        if (hi > to) hi = to;
         return std::partition_point(lo, hi, take);
     }
 
