@@ -50,6 +50,15 @@ void* Held(void* p) {
     for (std::size_t peak = gPeak; live > peak && !gPeak.compare_exchange_weak(peak, live);) {}
     return p;
 }
+// Counts a request, and refuses it when large blocks are refused.
+void Asked(std::size_t size) {
+    ++gAllocations;
+    gBytes += size;
+    if (gRefuseLarge && size >= gLarge) {
+        ++gRefused;
+        throw std::bad_alloc();
+    }
+}
 void Release(void* p) {
     if (p) gLive -= malloc_usable_size(p);
     std::free(p);
@@ -57,12 +66,7 @@ void Release(void* p) {
 }  // namespace
 
 void* operator new(std::size_t size) {
-    ++gAllocations;
-    gBytes += size;
-    if (gRefuseLarge && size >= gLarge) {
-        ++gRefused;
-        throw std::bad_alloc();
-    }
+    Asked(size);
     if (void* p = std::malloc(size ? size : 1)) return Held(p);
     throw std::bad_alloc();
 }
@@ -77,12 +81,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
 // Large buffers are asked for aligned (to a huge page).
 void* operator new(std::size_t size, std::align_val_t align) {
-    ++gAllocations;
-    gBytes += size;
-    if (gRefuseLarge && size >= gLarge) {
-        ++gRefused;
-        throw std::bad_alloc();
-    }
+    Asked(size);
     const auto a = static_cast<std::size_t>(align);
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return Held(p);
     throw std::bad_alloc();
