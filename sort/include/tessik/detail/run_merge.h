@@ -275,14 +275,14 @@ public:
         // One comparison a node while the cursors are idle: most nodes of a
         // merge pass here.
         void step(Ops& ops, std::size_t passed) {
-            if (passed >= wake_) advance(ops, passed);
+            if (passed >= wake_) advance(ops);
         }
 
     private:
-        void advance(Ops& ops, std::size_t passed) {
+        void advance(Ops& ops) {
             if (left_ == 0) {
-                if (next_ < count_ && notes_[next_].pos <= passed + kLead) take(ops);
-                else set_wake();
+                // Woken: the next stretches' first note is within kLead.
+                take(ops);
                 return;
             }
             for (int i = 0; i < 2; ++i) {
