@@ -388,20 +388,36 @@ TEST(RelinkSort, TakesOneEntryAnElementAndNothingElse) {
     }
 }
 
-// The in-place sorts' read-ahead index, at its peak (while its buffer grows
-// by doubling), stays within the 9n/8 bytes their header states.
+// The in-place sorts' read-ahead index stays within what their header
+// states: one buffer of 3n/8 + 4096 bytes where the list knows its length,
+// 9n/8 bytes at the peak of a buffer grown by doubling where it does not.
 TEST(InPlaceSorts, ReadAheadIndexStaysWithinItsStatedBound) {
     constexpr int32_t kN = 200000;
+    constexpr std::size_t kPage = 4096;  // what the allocator may round up
     for (Shape shape : {Shape::Reversed, Shape::Random, Shape::NearlySorted, Shape::Sawtooth}) {
         for (bool power : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << tessik::ShapeName(shape) << (power ? " power_sort" : " tessik_sort"));
-            auto list = MakeList<IntType>(MakeValues(shape, kN, kSeed, kRange), Layout::kScattered);
-            const std::size_t before = gLive;
-            gPeak = before;
-            if (power) tessik::power_sort(list);
-            else tessik::tessik_sort(list);
-            EXPECT_GT(gPeak - before, 0u) << "no index taken";
-            EXPECT_LE(gPeak - before, std::size_t{kN} * 9 / 8 + 4096);
+            for (bool lengthKnown : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << tessik::ShapeName(shape) << (power ? " power_sort" : " tessik_sort")
+                                                  << (lengthKnown ? ", length known" : ", length unknown"));
+                auto list = MakeList<IntType>(MakeValues(shape, kN, kSeed, kRange), Layout::kScattered);
+                const std::size_t before = gLive;
+                gPeak = before;
+                if (lengthKnown) {
+                    if (power) tessik::power_sort(list);
+                    else tessik::tessik_sort(list);
+                } else {
+                    // The sorts' own entry point, told no length (as for a
+                    // list without size()).
+                    std::less<> comp;
+                    detail::splice_ops<decltype(list), std::less<>> ops(list, comp);
+                    if (power) decltype(tessik::power_sort)::run(ops, 0);
+                    else decltype(tessik::tessik_sort)::run(ops, 0);
+                }
+                ASSERT_TRUE(std::is_sorted(list.begin(), list.end(), Less{}));
+                EXPECT_GT(gPeak - before, 0u) << "no index taken";
+                const std::size_t bound = lengthKnown ? std::size_t{kN} * 3 / 8 + 4096 : std::size_t{kN} * 9 / 8 + 4096;
+                EXPECT_LE(gPeak - before, bound + kPage);
+            }
         }
     }
 }

@@ -72,10 +72,12 @@
 // - Memory. Lists of 32768 elements or more get a read-ahead index of one
 //   entry (an iterator and a position: 16 bytes) per 128 elements of each
 //   run pending on the stack and of the run being built: under 3n/128
-//   entries, in a buffer grown by doubling, so at most 9n/8 bytes at its
-//   peak (while the old buffer is copied to the new), taken with
-//   new (std::nothrow); without it the sort is the same, only slower (see
-//   detail/run_merge.h). The Tessik rule's run stack holds 128 runs in place;
+//   entries. Where the length is known (always for power_sort; for the
+//   others, a list with size()) that is one buffer of at most 3n/8 + 4096
+//   bytes, of which only the pages written are touched; otherwise a buffer
+//   grown by doubling, at most 9n/8 bytes at its peak (while the old buffer
+//   is copied to the new). Taken with new (std::nothrow); without it the
+//   sort is the same, only slower (see detail/run_merge.h). The Tessik rule's run stack holds 128 runs in place;
 //   only an order that keeps more than 128 runs pending at once (runs of
 //   decreasing lengths, as above: at least 8,385 elements) makes it allocate,
 //   with operator new through a std::vector, and that allocation may throw
@@ -306,9 +308,9 @@ std::size_t list_size(L& list) {
 }
 
 template <gather_rule Gather, class Ops, class Counter>
-void sort_with_tessik_rule(Ops& ops, Counter count) {
+void sort_with_tessik_rule(Ops& ops, Counter count, std::size_t size) {
     if (ops.at_end(ops.first())) return;
-    run_merger<Ops, Gather, Counter> merger(ops, count);
+    run_merger<Ops, Gather, Counter> merger(ops, count, size);
     small_run_stack<run_record<typename Ops::node, std::size_t>> stack;
     tessik_policy(merger, ops, stack);
 }
@@ -316,7 +318,7 @@ void sort_with_tessik_rule(Ops& ops, Counter count) {
 template <class Ops, class Counter>
 void sort_with_power_rule(Ops& ops, Counter count, std::size_t size) {
     if (ops.at_end(ops.first())) return;
-    run_merger<Ops, gather_rule::strict, Counter> merger(ops, count);
+    run_merger<Ops, gather_rule::strict, Counter> merger(ops, count, size);
     power_policy<decltype(merger), Ops, run_record<typename Ops::node, std::size_t>>(merger, ops, size);
 }
 
@@ -331,11 +333,11 @@ struct run_merge_sort_fn {
     static constexpr bool is_stable = Gather == gather_rule::strict;
 
     // The sort on the core's view of a list; `size` is the number of its
-    // nodes as far as the caller knows.
+    // nodes as far as the caller knows, or 0 if it does not.
     template <run_ops Ops, class Counter = no_count>
     static void run(Ops& ops, std::size_t size, Counter count = {}) {
         if constexpr (Rule == merge_rule::power) sort_with_power_rule(ops, count, size);
-        else sort_with_tessik_rule<Gather>(ops, count);
+        else sort_with_tessik_rule<Gather>(ops, count, size);
     }
 
     template <splice_list L, list_order<L> Compare = std::less<>>
@@ -365,7 +367,12 @@ private:
     template <class L, class Compare, class Counter, class Observer>
     static void on_list(L& list, Compare& comp, Counter count, Observer* observer) {
         splice_ops<L, Compare, Observer> ops(list, comp, observer);
-        run(ops, Rule == merge_rule::power ? list_size(list) : 0, count);
+        // The Tessik rule needs no length: it gets one only where the list
+        // tells it (sizing the read-ahead notes), never by a walk.
+        std::size_t size = 0;
+        if constexpr (Rule == merge_rule::power) size = list_size(list);
+        else if constexpr (requires { { list.size() } -> std::convertible_to<std::size_t>; }) size = list.size();
+        run(ops, size, count);
     }
 };
 

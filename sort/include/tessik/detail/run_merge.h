@@ -204,7 +204,8 @@ enum class gather_rule {
 // guesses cost more than the right ones saved.
 //
 // The notes of the runs pending on the stack are kept in one buffer, in list
-// order, one range per stack level. It grows by doubling; a merge that cannot
+// order, one range per stack level. It is made once for the sort's length
+// where the caller knows it, else it grows by doubling; a merge that cannot
 // get room for its notes takes none (its run is then merged without cursors).
 template <class Ops>
 class read_ahead {
@@ -222,6 +223,17 @@ public:
         node at{};
         std::size_t pos = 0;  // from the start of its run
     };
+
+    // The most notes a sort of n nodes keeps at once: those of the runs
+    // pending on the stack (one per kSpacing nodes, and a few more for each
+    // run's merge history) and of the run being built, together under
+    // 3n / kSpacing, and a margin for the few.
+    static constexpr std::size_t most_notes(std::size_t n) { return 3 * (n / kSpacing) + 4 * kLevels; }
+
+    // The sort's length, where the caller knows it: the notes then take one
+    // buffer of most_notes(n), made when the first large merge needs it,
+    // instead of one that doubles (each step a copy and fresh pages).
+    void expect(std::size_t n) { expected_ = n; }
 
     // A new run, found by the forward pass, takes `level`: it has no notes.
     void fresh(std::size_t level) {
@@ -272,13 +284,10 @@ public:
             if (count_ > 1) take(ops);
         }
 
-        // One comparison a node while the cursors are idle: most nodes of a
-        // merge pass here.
-        void step(Ops& ops, std::size_t passed) {
-            if (passed >= wake_) advance(ops);
-        }
+        // The merge calls advance once its walk of this run has passed wake()
+        // nodes (at once, while the cursors are walking).
+        std::size_t wake() const { return wake_; }
 
-    private:
         void advance(Ops& ops) {
             if (left_ == 0) {
                 // Woken: the next stretches' first note is within kLead.
@@ -300,6 +309,7 @@ public:
             if (left_ == 0) set_wake();
         }
 
+    private:
         // While idle, the next stretches are taken kLead nodes before their
         // first note.
         void set_wake() {
@@ -347,7 +357,7 @@ public:
         node last_{};             // the run's last node
         std::size_t next_ = 1;    // the first note belongs to the merge's own start
         std::size_t left_ = 0;    // steps until the cursors are all done
-        std::size_t wake_ = static_cast<std::size_t>(-1);  // step does nothing before this many passed
+        std::size_t wake_ = static_cast<std::size_t>(-1);  // nothing to do before this many passed
         unsigned active_ = 0;     // cursors with a stretch to walk
         unsigned turn_ = 0;
         node at_[kCursors]{};
@@ -355,11 +365,34 @@ public:
     };
 
 private:
+    // Notes of plain handles are kept in raw memory, so that only the pages
+    // written are touched (a first touch is a page fault, which costs as much
+    // as sorting a few thousand nodes in order).
+    static constexpr bool kRawNotes = std::is_trivially_copyable_v<note> && std::is_trivially_destructible_v<note>;
+    struct release_notes {
+        void operator()(note* p) const {
+            if constexpr (kRawNotes) ::operator delete(p);
+            else delete[] p;
+        }
+    };
+    static note* allocate(std::size_t cap) {
+        if constexpr (kRawNotes) return static_cast<note*>(::operator new(cap * sizeof(note), std::nothrow));
+        else return new (std::nothrow) note[cap];
+    }
+
     bool reserve(std::size_t want) {
         if (want <= cap_) return true;
-        std::size_t cap = cap_ ? cap_ : 1024;
-        while (cap < want) cap *= 2;
-        std::unique_ptr<note[]> bigger(new (std::nothrow) note[cap]);
+        std::size_t cap = 0;
+        if (expected_ != 0) {
+            // The one buffer, sized once: a merge it cannot hold takes no notes.
+            if (cap_ != 0) return false;
+            cap = most_notes(expected_);
+            if (want > cap) return false;
+        } else {
+            cap = cap_ ? cap_ : 1024;
+            while (cap < want) cap *= 2;
+        }
+        std::unique_ptr<note[], release_notes> bigger(allocate(cap));
         if (!bigger) return false;
         std::copy(buf_.get(), buf_.get() + cap_, bigger.get());
         buf_ = std::move(bigger);
@@ -367,8 +400,9 @@ private:
         return true;
     }
 
-    std::unique_ptr<note[]> buf_;
+    std::unique_ptr<note[], release_notes> buf_;
     std::size_t cap_ = 0;
+    std::size_t expected_ = 0;  // the sort's length if known, else 0
     std::size_t lo_[kLevels + 1]{};
     std::size_t out_ = 0;
     std::size_t outBegin_ = 0;
@@ -380,7 +414,11 @@ class run_merger {
 public:
     using node = typename Ops::node;
 
-    run_merger(Ops& ops, Counter count = {}) : ops_(ops), count_(count) {}
+    // `size`: the list's length if the caller knows it, else 0; it only
+    // sizes the read-ahead notes' buffer.
+    run_merger(Ops& ops, Counter count = {}, std::size_t size = 0) : ops_(ops), count_(count) {
+        ahead_.expect(size);
+    }
 
     // Reads the run that starts at n into r: a pair out of order at its start
     // is swapped, then the run goes on while no element must come strictly
@@ -448,6 +486,12 @@ private:
     // With Indexed, the merge also keeps the read-ahead notes: it walks both
     // runs with cursors ahead of it and notes the run it builds. The
     // comparisons and moves are the same either way.
+    //
+    // Most nodes of a large merge pass with nothing to note and idle cursors
+    // (runs in memory order), so the bookkeeping costs one comparison a node:
+    // the walk of a run counts its nodes up to a threshold, the first of the
+    // next note's position and that run's cursors' wake-up position, both
+    // taken when the walk starts or reaches it.
     template <bool Indexed, class Run>
     void merge_runs(Run& a, Run& b, std::size_t level) {
         if constexpr (requires { ops_.merge_begin(level, a, b); }) ops_.merge_begin(level, a, b);
@@ -463,20 +507,32 @@ private:
         std::size_t inA = 0;  // nodes of a placed so far
         std::size_t inB = 0;  // nodes of b placed so far
         typename ahead_t::chain aheadA, aheadB;
+        std::size_t noteAt = 0;  // the merged run's next note, by position
+        std::size_t until = 0;   // the walking run's count at which `event` is due
         if constexpr (Indexed) {
             ahead_.start(level, aCount + bCount);
             aheadA = typename ahead_t::chain(ops_, ahead_.begin(level), ahead_.size(level), aCount, aLast);
             aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount, bLast);
         }
-        // n is placed next in the merged run.
-        std::size_t untilNote = 0;  // nodes to place before the next note
-        const auto placed = [&]([[maybe_unused]] node n, [[maybe_unused]] std::size_t& in) {
+        // The walk of one run (in, its count; other, the other run's) starts.
+        const auto walk = [&]([[maybe_unused]] std::size_t in, [[maybe_unused]] std::size_t other,
+                              [[maybe_unused]] typename ahead_t::chain& ahead) {
+            if constexpr (Indexed) until = std::min(ahead.wake(), noteAt - other);
+        };
+        // n, the in-th node of its run, is placed next: a note may be due, and
+        // the cursors' turn.
+        const auto event = [&](node n, std::size_t in, std::size_t other, typename ahead_t::chain& ahead) {
+            if (in + other == noteAt) {
+                ahead_.add(n, noteAt);
+                noteAt += ahead_t::kSpacing;
+            }
+            if (in >= ahead.wake()) ahead.advance(ops_);
+            until = std::min(ahead.wake(), noteAt - other);
+        };
+        const auto placed = [&]([[maybe_unused]] node n, [[maybe_unused]] std::size_t& in,
+                                [[maybe_unused]] std::size_t other, [[maybe_unused]] typename ahead_t::chain& ahead) {
             if constexpr (Indexed) {
-                if (untilNote == 0) {
-                    ahead_.add(n, inA + inB);
-                    untilNote = ahead_t::kSpacing;
-                }
-                --untilNote;
+                if (in >= until) [[unlikely]] event(n, in, other, ahead);
             }
             if constexpr (Indexed || kChecked) ++in;
         };
@@ -491,8 +547,9 @@ private:
         bool gather = after(n1, n2);
         if (gather) a.First = n2;
         for (;;) {
+            walk(inA, inB, aheadA);
             while (!gather) {
-                placed(n1, inA);
+                placed(n1, inA, inB, aheadA);
                 if (n1 == aLast) {
                     // The rest of b already follows a's last node: moving it
                     // there is counted as a move but needs no relinking.
@@ -505,28 +562,27 @@ private:
                 }
                 n1 = ops_.next(n1);
                 detail::prefetch(ops_, ops_.next(n1));
-                if constexpr (Indexed) aheadA.step(ops_, inA);
                 gather = after(n1, n2);
             }
+            walk(inB, inA, aheadB);
             if (n2 == bLast) {
                 ops_.move_before(n1, n2, n2);
                 count_.move();
-                placed(n2, inB);
+                placed(n2, inB, inA, aheadB);
                 TESSIK_ASSERT(inB == bCount && inA < aCount);
                 finish(n1, inA, level);
                 return ended(level, a, n1, n2, n2start);
             }
             n2start = n2;
             for (;;) {
-                placed(n2, inB);
+                placed(n2, inB, inA, aheadB);
                 n2 = ops_.next(n2);
                 if (n2 != bLast) detail::prefetch(ops_, ops_.next(n2));
-                if constexpr (Indexed) aheadB.step(ops_, inB);
                 if (!joins(n1, n2)) break;
                 if (n2 == bLast) {
                     ops_.move_before(n1, n2start, n2);
                     count_.move();
-                    placed(n2, inB);
+                    placed(n2, inB, inA, aheadB);
                     TESSIK_ASSERT(inB == bCount && inA < aCount);
                     finish(n1, inA, level);
                     return ended(level, a, n1, n2, n2start);
@@ -590,6 +646,15 @@ void tessik_policy(Merger& m, Ops& ops, Stack& stack) {
 // a quarter 2, and so on; merging the boundaries of higher power first gives
 // a merge tree close to the optimal one for the run lengths.
 inline unsigned node_power(std::size_t s1, std::size_t n1, std::size_t n2, std::size_t n) {
+    // The two midpoint fractions lie (n1 + n2) / (2n) >= 1/n apart, so for n
+    // under 2^31 they differ within their first 32 bits, and a 64-bit
+    // division gives those (a 128-bit one is a library call, which on input
+    // of many short runs, reversed say, took a tenth of the sort).
+    if (n < (std::size_t{1} << 31)) {
+        const std::uint64_t a = (std::uint64_t{2 * s1 + n1} << 31) / n;
+        const std::uint64_t b = (std::uint64_t{2 * s1 + 2 * n1 + n2} << 31) / n;
+        return static_cast<unsigned>(std::countl_zero(a ^ b)) - 31;
+    }
 #if defined(__SIZEOF_INT128__)
     // First 64 bits of each midpoint fraction (2 * s + len) / (2 * n).
     __extension__ typedef unsigned __int128 wide;
@@ -632,48 +697,50 @@ inline unsigned node_power(std::size_t s1, std::size_t n1, std::size_t n2, std::
 template <class Merger, class Ops, class Run>
 void power_policy(Merger& m, Ops& ops, std::size_t n) {
     constexpr std::size_t kDepth = 64;
-    struct entry {
-        Run run;
-        std::size_t start;
-        unsigned power;
-    };
-    entry stack[kDepth];
+    // Run records stay where they were written: runs[i] is the run at level
+    // i, runs[depth] the current one, runs[depth + 1] the one just found.
+    // (Copying a record whose fields were just stored one by one stalls the
+    // processor until the stores reach the cache: on input of many short
+    // runs that cost a fifth of the sort.)
+    Run runs[kDepth + 2];
+    std::size_t starts[kDepth];  // where the pending runs start
+    unsigned powers[kDepth];     // the power of each pending run's boundary to the next
     std::size_t depth = 0;
     [[maybe_unused]] bool sized = true;  // every power so far comes from the true length
 
-    // stack[i] is at level i, current at level depth.
-    Run current;
-    std::size_t start = 0;
-    m.collect(current, ops.first());
+    std::size_t start = 0;  // where the current run starts
+    m.collect(runs[0], ops.first());
     m.fresh(0);
     const auto merge_top = [&] {
-        entry& below = stack[--depth];
-        m.merge(below.run, current, depth);
-        current = below.run;
-        start = below.start;
+        --depth;
+        m.merge(runs[depth], runs[depth + 1], depth);
+        start = starts[depth];
     };
-    for (auto next = ops.next(current.Last); !ops.at_end(next); next = ops.next(current.Last)) {
-        Run following;
-        m.collect(following, next);
-        m.fresh(depth + 1);
-        const std::size_t reach = start + static_cast<std::size_t>(current.Count) +
-                                  static_cast<std::size_t>(following.Count);
+    for (auto next = ops.next(runs[0].Last); !ops.at_end(next); next = ops.next(runs[depth].Last)) {
+        const std::size_t found = depth + 1;
+        m.collect(runs[found], next);
+        m.fresh(found);
+        const std::size_t count = static_cast<std::size_t>(runs[depth].Count);
+        const std::size_t following = static_cast<std::size_t>(runs[found].Count);
+        const std::size_t reach = start + count + following;
         if (reach > n) {
             sized = false;
             n = reach;
-            for (auto rest = ops.next(following.Last); !ops.at_end(rest); rest = ops.next(rest)) ++n;
+            for (auto rest = ops.next(runs[found].Last); !ops.at_end(rest); rest = ops.next(rest)) ++n;
         }
-        const unsigned p = node_power(start, current.Count, following.Count, n);
+        const unsigned p = node_power(start, count, following, n);
         if constexpr (requires { ops.power(depth, p); }) ops.power(depth, p);
-        while (depth > 0 && stack[depth - 1].power > p) merge_top();
+        // The merges leave the run just found where it is, above them.
+        while (depth > 0 && powers[depth - 1] > p) merge_top();
         if (depth == kDepth) {
             TESSIK_ASSERT(!sized);
             merge_top();
         }
-        TESSIK_ASSERT(!sized || depth == 0 || stack[depth - 1].power < p);
-        stack[depth++] = entry{current, start, p};
-        start += current.Count;
-        current = following;
+        TESSIK_ASSERT(!sized || depth == 0 || powers[depth - 1] < p);
+        powers[depth] = p;
+        starts[depth] = start;
+        start += static_cast<std::size_t>(runs[depth].Count);
+        if (++depth != found) runs[depth] = runs[found];
         m.fresh(depth);
     }
     while (depth > 0) merge_top();
