@@ -77,14 +77,15 @@
 //   bytes, of which only the pages written are touched; otherwise a buffer
 //   grown by doubling, at most 9n/8 bytes at its peak (while the old buffer
 //   is copied to the new). Taken with new (std::nothrow); without it the
-//   sort is the same, only slower (see detail/run_merge.h). The Tessik rule's run stack holds 128 runs in place;
-//   only an order that keeps more than 128 runs pending at once (runs of
-//   decreasing lengths, as above: at least 8,385 elements) makes it allocate,
-//   with operator new through a std::vector, and that allocation may throw
-//   std::bad_alloc. The list then holds every element exactly once, sound,
-//   in an unspecified order (the runs found so far each in order), and the
-//   statistics count what was done until then. power_sort's stack is 64
-//   entries in place and never allocates. The list's allocator is never used.
+//   sort is the same, only slower (see detail/run_merge.h). The Tessik
+//   rule's run stack holds 128 runs in place; only an order that keeps more
+//   than 128 runs pending at once (runs of decreasing lengths, as above: at
+//   least 8,385 elements) makes it allocate, with operator new through a
+//   std::vector, and that allocation may throw std::bad_alloc. The list
+//   then holds every element exactly once, sound, in an unspecified order
+//   (the runs found so far each in order), and the statistics count what was
+//   done until then. power_sort's stack is 64 entries in place and never
+//   allocates. The list's allocator is never used.
 // - The comparisons and moves of tessik_sort equal those of the program's
 //   engine (TLinkedListTessikSort) on the same values, with std::less<> for
 //   its ascending and std::greater<> for its descending comparator.

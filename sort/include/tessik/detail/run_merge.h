@@ -514,9 +514,8 @@ private:
             aheadA = typename ahead_t::chain(ops_, ahead_.begin(level), ahead_.size(level), aCount, aLast);
             aheadB = typename ahead_t::chain(ops_, ahead_.begin(level + 1), ahead_.size(level + 1), bCount, bLast);
         }
-        // The walk of one run (in, its count; other, the other run's) starts.
-        const auto walk = [&]([[maybe_unused]] std::size_t in, [[maybe_unused]] std::size_t other,
-                              [[maybe_unused]] typename ahead_t::chain& ahead) {
+        // The walk of one run starts (other: the other run's count).
+        const auto walk = [&]([[maybe_unused]] std::size_t other, [[maybe_unused]] typename ahead_t::chain& ahead) {
             if constexpr (Indexed) until = std::min(ahead.wake(), noteAt - other);
         };
         // n, the in-th node of its run, is placed next: a note may be due, and
@@ -547,7 +546,7 @@ private:
         bool gather = after(n1, n2);
         if (gather) a.First = n2;
         for (;;) {
-            walk(inA, inB, aheadA);
+            walk(inB, aheadA);
             while (!gather) {
                 placed(n1, inA, inB, aheadA);
                 if (n1 == aLast) {
@@ -564,7 +563,7 @@ private:
                 detail::prefetch(ops_, ops_.next(n1));
                 gather = after(n1, n2);
             }
-            walk(inB, inA, aheadB);
+            walk(inA, aheadB);
             if (n2 == bLast) {
                 ops_.move_before(n1, n2, n2);
                 count_.move();
@@ -649,7 +648,7 @@ inline unsigned node_power(std::size_t s1, std::size_t n1, std::size_t n2, std::
     // The two midpoint fractions lie (n1 + n2) / (2n) >= 1/n apart, so for n
     // under 2^31 they differ within their first 32 bits, and a 64-bit
     // division gives those (a 128-bit one is a library call, which on input
-    // of many short runs, reversed say, took a tenth of the sort).
+    // of many short runs, reversed say, took about 5 % of the sort).
     if (n < (std::size_t{1} << 31)) {
         const std::uint64_t a = (std::uint64_t{2 * s1 + n1} << 31) / n;
         const std::uint64_t b = (std::uint64_t{2 * s1 + 2 * n1 + n2} << 31) / n;
@@ -701,7 +700,7 @@ void power_policy(Merger& m, Ops& ops, std::size_t n) {
     // i, runs[depth] the current one, runs[depth + 1] the one just found.
     // (Copying a record whose fields were just stored one by one stalls the
     // processor until the stores reach the cache: on input of many short
-    // runs that cost a fifth of the sort.)
+    // runs, reversed say, that cost about 8 % of the sort.)
     Run runs[kDepth + 2];
     std::size_t starts[kDepth];  // where the pending runs start
     unsigned powers[kDepth];     // the power of each pending run's boundary to the next
