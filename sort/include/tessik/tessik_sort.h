@@ -301,8 +301,13 @@ private:
 };
 
 template <class L>
+concept has_size = requires(L& list) {
+    { list.size() } -> std::convertible_to<std::size_t>;
+};
+
+template <class L>
 std::size_t list_size(L& list) {
-    if constexpr (requires { { list.size() } -> std::convertible_to<std::size_t>; })
+    if constexpr (has_size<L>)
         return list.size();
     else
         return static_cast<std::size_t>(std::distance(list.begin(), list.end()));
@@ -372,7 +377,7 @@ private:
         // tells it (sizing the read-ahead notes), never by a walk.
         std::size_t size = 0;
         if constexpr (Rule == merge_rule::power) size = list_size(list);
-        else if constexpr (requires { { list.size() } -> std::convertible_to<std::size_t>; }) size = list.size();
+        else if constexpr (has_size<L>) size = list.size();
         run(ops, size, count);
     }
 };

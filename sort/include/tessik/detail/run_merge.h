@@ -526,7 +526,7 @@ private:
                 noteAt += ahead_t::kSpacing;
             }
             if (in >= ahead.wake()) ahead.advance(ops_);
-            until = std::min(ahead.wake(), noteAt - other);
+            walk(other, ahead);
         };
         const auto placed = [&]([[maybe_unused]] node n, [[maybe_unused]] std::size_t& in,
                                 [[maybe_unused]] std::size_t other, [[maybe_unused]] typename ahead_t::chain& ahead) {
