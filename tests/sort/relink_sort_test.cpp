@@ -1,7 +1,8 @@
 // tessik::sort: order and stability against std::stable_sort on every shape
 // the workbench measures, in both node layouts, for three element types, both
 // directions, with and without a projection; input in order; edge sizes and
-// the sizes around its parts; the in-place fallback when its buffer cannot be
+// the sizes around its parts; small keys kept beside their nodes, and nodes
+// too far apart for that; the in-place fallback when its buffer cannot be
 // had; and what a throwing comparator or projection leaves behind.
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <list>
 #include <new>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -517,6 +519,105 @@ TEST(RelinkSort, ThrowingProjectionChangesNothing) {
 // ---------------------------------------------------------------------------
 // Other lists: libstdc++'s checked list catches any use of an iterator that
 // is not valid, or of end() as an element.
+
+// ---------------------------------------------------------------------------
+// Keys of at most 4 bytes travel in 8-byte entries with where their node is,
+// as an offset from the first node: projected ones of 1, 2 and 4 bytes (with
+// padding between key and offset, and many ties), and plain numbers without a
+// projection (covered above for int32, here a float).
+
+TEST(RelinkSort, SmallKeysKeptBesideTheirNodesOnEveryShape) {
+    const auto byInt32 = [](const Record& r) { return static_cast<int32_t>(r.key); };
+    const auto byInt16 = [](const Record& r) { return static_cast<int16_t>(r.key / 3); };
+    const auto byChar = [](const Record& r) { return static_cast<signed char>(r.key % 100); };
+    for (const tessik::ShapeInfo& shape : tessik::AllShapes()) {
+        const std::vector<int32_t> values = MakeValues(shape.shape, 3000, kSeed, kRange);
+        for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+            SCOPED_TRACE(::testing::Message() << shape.name << (layout == Layout::kOrdered ? " ordered" : " scattered"));
+            auto a = MakeList<RecordType>(values, layout);
+            ExpectSortedAsStable(a, std::less<>{}, byInt32);
+            auto b = MakeList<RecordType>(values, layout);
+            ExpectSortedAsStable(b, std::greater<>{}, byInt16);
+            auto c = MakeList<RecordType>(values, layout);
+            ExpectSortedAsStable(c, std::less<>{}, byChar);
+            std::list<float> floats;
+            for (int32_t v : values) floats.push_back(static_cast<float>(v) / 8.0f);
+            ExpectSortedAsStable(floats, std::greater<>{});
+        }
+    }
+}
+
+// Nodes allocated in turn from two windows 20 GiB apart (of one stretch of
+// reserved address space): too far from the first node for a 32-bit offset,
+// so the sort must notice and sort with whole iterators instead.
+class FarArena {
+public:
+    static constexpr std::size_t kApart = std::size_t{20} << 30;
+    static constexpr std::size_t kWindow = std::size_t{4} << 20;
+
+    FarArena() {
+        void* p = ::mmap(nullptr, kApart + kWindow, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return;
+        base_ = static_cast<char*>(p);
+        if (::mprotect(base_, kWindow, PROT_READ | PROT_WRITE) != 0 ||
+            ::mprotect(base_ + kApart, kWindow, PROT_READ | PROT_WRITE) != 0) {
+            ::munmap(base_, kApart + kWindow);
+            base_ = nullptr;
+        }
+    }
+    ~FarArena() {
+        if (base_) ::munmap(base_, kApart + kWindow);
+    }
+    bool ready() const { return base_ != nullptr; }
+    void* take(std::size_t bytes) {
+        bytes = (bytes + 15) / 16 * 16;
+        std::size_t& used = used_[turn_];
+        if (used + bytes > kWindow) throw std::bad_alloc();
+        void* p = base_ + (turn_ ? kApart : 0) + used;
+        used += bytes;
+        turn_ ^= 1;
+        return p;
+    }
+
+    static FarArena* current;
+
+private:
+    char* base_ = nullptr;
+    std::size_t used_[2]{};
+    int turn_ = 0;
+};
+FarArena* FarArena::current = nullptr;
+
+template <class T>
+struct FarAllocator {
+    using value_type = T;
+    FarAllocator() = default;
+    template <class U>
+    FarAllocator(const FarAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(FarArena::current->take(n * sizeof(T))); }
+    void deallocate(T*, std::size_t) {}  // the arena goes as a whole
+    template <class U>
+    bool operator==(const FarAllocator<U>&) const { return true; }
+};
+
+TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
+    FarArena arena;
+    if (!arena.ready()) GTEST_SKIP() << "20 GiB of address space could not be reserved";
+    FarArena::current = &arena;
+    using L = std::list<int32_t, FarAllocator<int32_t>>;
+    for (const tessik::ShapeInfo& shape : tessik::AllShapes()) {
+        for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+            SCOPED_TRACE(::testing::Message() << shape.name << (layout == Layout::kOrdered ? " ordered" : " scattered"));
+            auto list = MakeList<IntType, L>(MakeValues(shape.shape, 1000, kSeed, kRange), layout);
+            const auto at = Addresses(list);
+            const auto [lo, hi] = std::minmax_element(at.begin(), at.end());
+            ASSERT_GT(reinterpret_cast<std::uintptr_t>(*hi) - reinterpret_cast<std::uintptr_t>(*lo),
+                      std::uintptr_t{16} << 30);
+            ExpectSortedAsStable(list, Less{});
+        }
+    }
+    FarArena::current = nullptr;
+}
 
 #if TESSIK_HAVE_CHECKED_LIST
 TEST(RelinkSort, CheckedListOfEveryShape) {

@@ -47,8 +47,9 @@ TEST(ContendersTest, EachSortsEveryShapeBothWays) {
 }
 
 // Every element and layout holds the shape's values in the shape's order: a
-// contender sorts each, with the same comparisons as on int32 in order (the
-// keys order alike, and where a node lies does not change what is compared).
+// contender sorts each, with the same comparisons as on int32 in order where its
+// entries are alike (the keys order alike, and where a node lies does not change
+// what is compared).
 TEST(ContendersTest, ElementsAndLayoutsKeepTheValuesOrder) {
     for (Shape shape : {Shape::Random32, Shape::FewDistinct, Shape::NearlySorted}) {
         const std::vector<int32_t> values = MakeValues(shape, 3000, 11, 1000);
@@ -70,13 +71,21 @@ TEST(ContendersTest, ElementsAndLayoutsKeepTheValuesOrder) {
                         EXPECT_FALSE(unsorted->InOrder());
                         const OperationCounts counts =
                             CountOperations(c.contender, values, descending, setup);
-                        // tessik::sort places short runs by a linear search on
-                        // plain keys and by binary search on keys that point
-                        // into memory (a string's): other comparisons, same order.
-                        if (c.contender == Contender::FastKey && element.element == Element::String16)
-                            continue;
-                        EXPECT_EQ(counts.comparisons, plain.comparisons);
-                        EXPECT_EQ(counts.moves, plain.moves);
+                        // tessik::sort places short runs by a linear search
+                        // where its entries hold plain keys (int32 elements,
+                        // projected numbers) and by binary search on nodes and
+                        // on keys that point into memory (a string's): other
+                        // comparisons, same order. There the element's own
+                        // counts in the other layout are the reference.
+                        const bool otherEntries =
+                            (c.contender == Contender::FastKey && element.element == Element::String16) ||
+                            (c.contender == Contender::Fast && element.element != Element::Int32);
+                        const OperationCounts reference =
+                            otherEntries ? CountOperations(c.contender, values, descending,
+                                                           bench::Setup{Layout::Ordered, element.element})
+                                         : plain;
+                        EXPECT_EQ(counts.comparisons, reference.comparisons);
+                        EXPECT_EQ(counts.moves, reference.moves);
                     }
             }
     }

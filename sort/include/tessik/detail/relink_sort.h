@@ -51,14 +51,19 @@
 //
 // Memory: one entry per element (n entries), taken with new (std::nothrow);
 // from 4 MiB on it is aligned to 2 MiB and, on Linux, advised to be backed
-// by huge pages. An entry is the list's iterator (a pointer, 8 bytes)
-// without a projection; with a
-// projection whose result is a trivially copyable value of at most 16 bytes
-// (an integer member, a string_view), the entry also holds that key, so that
-// comparisons read only the array (a key with data(), such as a string_view,
-// is prefetched where it points). If the buffer cannot be had, the list is
-// sorted in place by tessik::power_sort instead (the same order, slower).
-// Nothing else is allocated, and the list's allocator is never used.
+// by huge pages. An entry is 8 bytes: the list's iterator; or, for a key of
+// at most 4 bytes (the element itself when it is a number such as int32_t
+// or float, or a projected plain value), the key and where its node is, as
+// a 32-bit offset from the first node (std::list's iterator is a plain
+// pointer; a list whose nodes lie more than 16 GiB from its first is found
+// out while the array is filled, and then sorted with whole iterators), so
+// that comparisons read only the array. Otherwise, with a projection whose
+// result is a trivially copyable value of at most 16 bytes (an int64
+// member, a string_view), the entry holds that key and the iterator (16 to
+// 24 bytes; a key with data(), such as a string_view, is prefetched where
+// it points). If the buffer cannot be had, the list is sorted in place by
+// tessik::power_sort instead (the same order, slower). Nothing else is
+// allocated, and the list's allocator is never used.
 //
 // Complexity: O(n log n) comparisons in the worst case (0.98 n log2 n for a
 // million random values), fewer for input with long runs in order: n - 1
@@ -101,6 +106,18 @@ template <class It>
 TESSIK_PREFETCHES void relink_prefetch([[maybe_unused]] It it) {
 #if defined(__GNUC__)
     __builtin_prefetch(std::addressof(*it));
+#endif
+}
+
+// A condition as likely true as false (which run a merge takes from, on
+// random input): the compiler is told so, which keeps it from branching on it.
+inline bool coin(bool b) {
+#if defined(__clang__)
+    return __builtin_unpredictable(b);
+#elif defined(__GNUC__)
+    return __builtin_expect_with_probability(b, 1, 0.5);
+#else
+    return b;
 #endif
 }
 
@@ -149,6 +166,45 @@ struct keyed_entries {
     bool less(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
 };
 
+// Entries of 8 bytes that hold a small key (at most 4 bytes) and where its
+// node is: comparisons read only the array, in half the memory of a key and
+// an iterator. Where is the iterator's bytes taken as a 64-bit number, less
+// those of the list's first iterator, in units of 8, which fits in 32 bits
+// for any list whose nodes lie within 16 GiB of its first. Whether they do
+// is only known once the array is filled: fits() says so, and where it does
+// not, the sort starts again with node_entries (the list is not yet touched).
+template <class It, class Key, class Comp, class Proj>
+struct packed_entries {
+    static_assert(std::is_trivially_copyable_v<It> && sizeof(It) == sizeof(std::uint64_t));
+    struct entry {
+        Key key;
+        std::int32_t at;
+    };
+    static constexpr bool kPrefetches = false;
+    static constexpr bool kCheap = true;
+    static constexpr unsigned kShift = 3;
+
+    Comp& comp;
+    Proj& proj;
+    std::uint64_t base;
+    std::uint64_t misfit = 0;  // nonzero once an iterator did not fit
+
+    entry make(It it) {
+        const std::uint64_t d = std::bit_cast<std::uint64_t>(it) - base;
+        const std::int64_t units = static_cast<std::int64_t>(d) >> kShift;
+        // Units outside the int32 range leave bits above 32 once offset by 2^31.
+        misfit |= (d & ((std::uint64_t{1} << kShift) - 1)) |
+                  ((static_cast<std::uint64_t>(units) + (std::uint64_t{1} << 31)) >> 32);
+        return entry{std::invoke(proj, *it), static_cast<std::int32_t>(units)};
+    }
+    It node(const entry& e) const {
+        return std::bit_cast<It>(base + (static_cast<std::uint64_t>(static_cast<std::int64_t>(e.at)) << kShift));
+    }
+    bool fits() const { return misfit == 0; }
+    static void prefetch(const entry&) {}
+    bool less(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
+};
+
 template <class It, class Proj>
 using projected_key = std::remove_cvref_t<std::invoke_result_t<Proj&, std::iter_reference_t<It>>>;
 
@@ -161,6 +217,25 @@ constexpr bool keep_keys() {
         using key = projected_key<It, Proj>;
         return std::is_trivially_copyable_v<key> && std::is_default_constructible_v<key> &&
                sizeof(key) <= 16;
+    }
+}
+
+// A key of at most 4 bytes goes in an 8-byte entry with where its node is:
+// a projected one of any plain type, or without a projection the element
+// itself when it is a number (comparing copies of a number is comparing
+// it), all when the iterator is a plain 8-byte value (std::list's is).
+template <class It, class Comp, class Proj>
+constexpr bool pack_keys() {
+    if constexpr (!std::is_trivially_copyable_v<It> || sizeof(It) != sizeof(std::uint64_t)) {
+        return false;
+    } else {
+        using key = projected_key<It, Proj>;
+        constexpr bool small = std::is_trivially_copyable_v<key> && std::is_default_constructible_v<key> &&
+                               sizeof(key) <= 4 && std::invocable<Comp&, const key&, const key&>;
+        if constexpr (std::is_same_v<Proj, std::identity>)
+            return small && (std::is_arithmetic_v<key> || std::is_enum_v<key>);
+        else
+            return small;
     }
 }
 
@@ -203,9 +278,12 @@ public:
     relink_sorter(L& list, Entries entries, entry* a, std::size_t n)
         : list_(list), e_(entries), a_(a), n_(n) {}
 
-    // Fills and sorts the array in parts, then relinks the list.
-    void run() {
+    // Fills and sorts the array in parts, then relinks the list. Returns
+    // false, with the list untouched, where the entries cannot hold it.
+    bool run() {
         fill();
+        if constexpr (requires { e_.fits(); })
+            if (!e_.fits()) return false;
         std::size_t bounds[kMaxParts + 1];
         std::size_t parts = 0;
         std::size_t s = 0;
@@ -226,6 +304,7 @@ public:
             bounds[++parts] = s;
         }
         relink(bounds, parts);
+        return true;
     }
 
 private:
@@ -267,7 +346,7 @@ private:
         const std::size_t len = n_ - from;
         chains_ = std::min<std::size_t>(kChains, len);
         for (std::size_t c = 0; c <= chains_; ++c) anchorPos_[c] = from + len * c / chains_;
-        for (std::size_t c = 0; c < chains_; ++c) anchor_[c] = Entries::node(a_[anchorPos_[c]]);
+        for (std::size_t c = 0; c < chains_; ++c) anchor_[c] = e_.node(a_[anchorPos_[c]]);
     }
 
     // A merge used a_[from, from + used) as its buffer: reads it again from
@@ -422,19 +501,18 @@ private:
         for (std::size_t i = 0; i < kAhead && p + i < pEnd; ++i) prefetch(p[i]);
         for (std::size_t i = 0; i < kAhead && q + i < end; ++i) prefetch(q[i]);
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
-        std::size_t streak = 0;  // entries taken in a row from the same run, less one
-        bool last = false;
+        std::size_t wonP = 0, wonQ = 0;  // entries taken in a row from either run
         while (q < end) {
             // Selecting the pointer keeps the loop free of a branch.
-            const bool second = less(*q, *p);
+            const bool second = coin(less(*q, *p));
             *out++ = *(second ? q : p);
             q += second;
             p += !second;
-            streak = second == last ? streak + 1 : 0;
-            last = second;
+            wonQ = kept(wonQ, second);
+            wonP = kept(wonP, !second);
             prefetch(q[std::min(ahead, end - 1 - q)]);
             prefetch(p[std::min(ahead, pEnd - 1 - p)]);
-            if (streak >= kGallop) [[unlikely]] {
+            if ((wonP | wonQ) > kGallop) [[unlikely]] {
                 // One run keeps winning: find how far by doubling steps, and
                 // take that stretch whole.
                 if (second) {
@@ -446,7 +524,7 @@ private:
                     out = std::copy(p, to, out);
                     p = to;
                 }
-                streak = 0;
+                wonP = wonQ = 0;
             }
         }
         std::copy(p, pEnd, out);
@@ -463,18 +541,17 @@ private:
         for (std::size_t i = 1; i <= kAhead && p - i >= buf; ++i) prefetch(p[-static_cast<std::ptrdiff_t>(i)]);
         for (std::size_t i = 1; i <= kAhead && q - i >= d; ++i) prefetch(q[-static_cast<std::ptrdiff_t>(i)]);
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
-        std::size_t streak = 0;
-        bool last = false;
+        std::size_t wonP = 0, wonQ = 0;
         while (q > d) {
-            const bool first = less(p[-1], q[-1]);
+            const bool first = coin(less(p[-1], q[-1]));
             *--out = (first ? q : p)[-1];
             q -= first;
             p -= !first;
-            streak = first == last ? streak + 1 : 0;
-            last = first;
+            wonQ = kept(wonQ, first);
+            wonP = kept(wonP, !first);
             prefetch(d[std::max<std::ptrdiff_t>(q - d - 1 - ahead, 0)]);
             prefetch(buf[std::max<std::ptrdiff_t>(p - buf - 1 - ahead, 0)]);
-            if (streak >= kGallop) [[unlikely]] {
+            if ((wonP | wonQ) > kGallop) [[unlikely]] {
                 if (first) {
                     entry* from = gallop_back(d, q, [&](const entry& x) { return less(p[-1], x); });
                     out = std::copy_backward(from, q, out);
@@ -484,10 +561,18 @@ private:
                     out = std::copy_backward(from, p, out);
                     p = from;
                 }
-                streak = 0;
+                wonP = wonQ = 0;
             }
         }
         std::copy(buf, p, d);
+    }
+
+    // A run's streak one longer if it won again, else 0 (one of the two runs
+    // wins: only the longer streak is nonzero). Without a branch: which run
+    // wins is a coin toss on random input, and a branch on it would be
+    // mispredicted half the time.
+    static std::size_t kept(std::size_t streak, bool won) {
+        return (streak + 1) & (std::size_t{0} - static_cast<std::size_t>(won));
     }
 
     // The end of the prefix of [from, to) whose entries satisfy `take`
@@ -576,16 +661,16 @@ private:
     // Places the node of entry e of a part that ends at `stop`, and reads
     // ahead in that part.
     void take(entry* e, entry* stop) {
-        place(Entries::node(*e));
+        place(e_.node(*e));
         if (e + kRelinkAhead < stop) read_ahead(e + kRelinkAhead, kRelinkAhead);
     }
 
     // Entry e is due in `distance` steps of its part: prefetch its node, and
     // when it is half way there, the neighbours its relinking will write.
     TESSIK_PREFETCHES void read_ahead(entry* e, std::size_t distance) {
-        relink_prefetch(Entries::node(*e));
+        relink_prefetch(e_.node(*e));
         if (distance >= kRelinkAhead / 2) {
-            const It at = Entries::node(e[-static_cast<std::ptrdiff_t>(kRelinkAhead / 2)]);
+            const It at = e_.node(e[-static_cast<std::ptrdiff_t>(kRelinkAhead / 2)]);
             if (at != list_.begin()) relink_prefetch(std::prev(at));
             const It after = std::next(at);
             if (after != end_) relink_prefetch(after);
@@ -672,7 +757,17 @@ struct relink_sort_fn {
         if (inOrder && half > backSteps && less(std::next(front), front)) inOrder = false;
         if (inOrder) return;
 
-        if constexpr (keep_keys<It, Proj>()) {
+        if constexpr (pack_keys<It, Comp, Proj>()) {
+            using packed = packed_entries<It, projected_key<It, Proj>, Comp, Proj>;
+            using entries = node_entries<It, Comp, Proj>;
+            static_assert(sizeof(typename packed::entry) == sizeof(typename entries::entry));
+            auto buf = take_entries<relink_sorter<L, packed>>(n);
+            if (!buf) return sort_in_place(list, comp, proj);
+            auto* a = static_cast<typename packed::entry*>(buf.get());
+            const packed keys{comp, proj, std::bit_cast<std::uint64_t>(list.begin())};
+            if (!relink_sorter<L, packed>(list, keys, a, n).run())
+                relink_sorter<L, entries>(list, entries{comp, proj}, static_cast<It*>(buf.get()), n).run();
+        } else if constexpr (keep_keys<It, Proj>()) {
             using entries = keyed_entries<It, projected_key<It, Proj>, Comp, Proj>;
             run_with<entries>(list, n, entries{comp, proj}, comp, proj);
         } else {
@@ -682,30 +777,39 @@ struct relink_sort_fn {
     }
 
 private:
+    // Raw memory for a sorter's n entries, or null.
+    template <class Sorter>
+    static std::unique_ptr<void, release_buffer> take_entries(std::size_t n) {
+        static_assert(Sorter::kRaw && alignof(typename Sorter::entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return take_buffer(n * sizeof(typename Sorter::entry));
+    }
+
+    // Where no buffer can be had.
+    template <class L, class Comp, class Proj>
+    static void sort_in_place(L& list, Comp& comp, Proj& proj) {
+        using value = std::iter_value_t<typename L::iterator>;
+        tessik::power_sort(list, [&](const value& x, const value& y) {
+            return std::invoke(comp, std::invoke(proj, x), std::invoke(proj, y));
+        });
+    }
+
     template <class Entries, class L, class Comp, class Proj>
     static void run_with(L& list, std::size_t n, Entries entries, Comp& comp, Proj& proj) {
         using entry = typename Entries::entry;
         using sorter = relink_sorter<L, Entries>;
-        static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         // Plain entries go in raw memory, which fill constructs before
         // anything reads it; others (checked iterators) are made first.
         std::unique_ptr<void, release_buffer> raw;
         std::unique_ptr<entry[]> made;
         entry* buf = nullptr;
         if constexpr (sorter::kRaw) {
-            raw = take_buffer(n * sizeof(entry));
+            raw = take_entries<sorter>(n);
             buf = static_cast<entry*>(raw.get());
         } else {
             made.reset(new (std::nothrow) entry[n]);
             buf = made.get();
         }
-        if (!buf) {
-            using value = std::iter_value_t<typename L::iterator>;
-            tessik::power_sort(list, [&](const value& x, const value& y) {
-                return std::invoke(comp, std::invoke(proj, x), std::invoke(proj, y));
-            });
-            return;
-        }
+        if (!buf) return sort_in_place(list, comp, proj);
         sorter(list, entries, buf, n).run();
     }
 };
