@@ -39,6 +39,8 @@ STYLES = {
     "vector-relink-stable": ("#e377c2", "*", "--"),
     "vector-key-relink": ("#7f7f7f", "h", "-."),
     "vector-key-relink-stable": ("#000000", "+", ":"),
+    "fast": ("#006d2c", "*", "-"),
+    "fast-key": ("#74c476", "p", "--"),
 }
 FALLBACK_MARKERS = "o s ^ D v < > p h".split()
 

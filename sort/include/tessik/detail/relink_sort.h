@@ -65,8 +65,10 @@
 // tessik::power_sort instead (the same order, slower). Nothing else is
 // allocated, and the list's allocator is never used.
 //
-// Complexity: O(n log n) comparisons in the worst case (0.98 n log2 n for a
-// million random values), fewer for input with long runs in order: n - 1
+// Complexity: O(n log n) comparisons in the worst case (for a million
+// random values 0.98 n log2 n, or 1.14 where numbers are kept in the array:
+// there short runs are lengthened by a linear search, more comparisons in
+// less time), fewer for input with long runs in order: n - 1
 // for input in order, n for input strictly descending (ties in a descending
 // run cost two each). Relinking moves each node at most once.
 //
