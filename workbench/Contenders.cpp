@@ -472,7 +472,7 @@ std::size_t BytesPerValue(Contender contender, Element element) {
     case Contender::Fast:
         return node + sizeof(void*);  // its one entry per element
     case Contender::FastKey:
-        return node + pair;
+        return node + (key <= 4 ? sizeof(void*) : pair);  // a key of 4 bytes shares the entry
     case Contender::Engine:
         break;
     }

@@ -387,6 +387,11 @@ TEST(RelinkSort, TakesOneEntryAnElementAndNothingElse) {
         gBytes = 0;
         tessik::sort(keyed, std::less<>{}, &Record::key);  // an int64 key and the iterator
         EXPECT_EQ(gBytes, static_cast<std::size_t>(n) * (sizeof(int64_t) + sizeof(void*)));
+        auto small = MakeList<RecordType>(values, Layout::kScattered);
+        gBytes = 0;
+        // An int32 key shares the entry with its node's offset.
+        tessik::sort(small, std::less<>{}, [](const Record& r) { return static_cast<int32_t>(r.key); });
+        EXPECT_EQ(gBytes, static_cast<std::size_t>(n) * sizeof(void*));
     }
 }
 
@@ -517,10 +522,6 @@ TEST(RelinkSort, ThrowingProjectionChangesNothing) {
 }
 
 // ---------------------------------------------------------------------------
-// Other lists: libstdc++'s checked list catches any use of an iterator that
-// is not valid, or of end() as an element.
-
-// ---------------------------------------------------------------------------
 // Keys of at most 4 bytes travel in 8-byte entries with where their node is,
 // as an offset from the first node: projected ones of 1, 2 and 4 bytes (with
 // padding between key and offset, and many ties), and plain numbers without a
@@ -545,6 +546,37 @@ TEST(RelinkSort, SmallKeysKeptBesideTheirNodesOnEveryShape) {
             ExpectSortedAsStable(floats, std::greater<>{});
         }
     }
+}
+
+// Where a node lies is kept as a signed 32-bit count of 8 bytes from the
+// first node: the offsets at the ends of that range, just past them, not a
+// multiple of 8, and a first node near either end of the address space.
+TEST(RelinkSort, NodeOffsetsFitExactlyWithinTheirRange) {
+    struct FakeIterator {  // as plain as std::list's, its bytes chosen here
+        std::uint64_t bits;
+        int32_t operator*() const { return 7; }
+    };
+    constexpr int64_t kFar = int64_t{1} << 34;  // 2^31 units of 8 bytes
+    const struct {
+        int64_t offset;
+        bool fits;
+    } kCases[] = {{0, true},         {8, true},      {-8, true},          {4, false},
+                  {kFar - 8, true},  {kFar, false},  {-kFar, true},       {-kFar - 8, false},
+                  {2 * kFar, false}, {-2 * kFar, false}};
+    std::less<> comp;
+    std::identity proj;
+    using packed = detail::packed_entries<FakeIterator, int32_t, std::less<>, std::identity>;
+    for (const std::uint64_t first : {std::uint64_t{0x7f0000001000}, std::uint64_t{16}, ~std::uint64_t{15}})
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(::testing::Message() << "first " << first << ", offset " << c.offset);
+            packed entries{comp, proj, first};
+            const std::uint64_t at = first + static_cast<std::uint64_t>(c.offset);
+            const auto e = entries.make(FakeIterator{at});
+            EXPECT_EQ(entries.fits(), c.fits);
+            if (c.fits) {
+                EXPECT_EQ(entries.node(e).bits, at);
+            }
+        }
 }
 
 // Nodes allocated in turn from two windows 20 GiB apart (of one stretch of
@@ -611,13 +643,26 @@ TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
             auto list = MakeList<IntType, L>(MakeValues(shape.shape, 1000, kSeed, kRange), layout);
             const auto at = Addresses(list);
             const auto [lo, hi] = std::minmax_element(at.begin(), at.end());
-            ASSERT_GT(reinterpret_cast<std::uintptr_t>(*hi) - reinterpret_cast<std::uintptr_t>(*lo),
-                      std::uintptr_t{16} << 30);
+            const auto bits = [](const int32_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
+            ASSERT_GT(bits(*hi) - bits(*lo), std::uintptr_t{16} << 30);
+            // In order the first node is in the lower window; scattered (with
+            // this seed) in the upper one: nodes far on either side of it.
+            EXPECT_EQ(bits(at.front()) > bits(*lo) + (std::uintptr_t{16} << 30), layout == Layout::kScattered);
             ExpectSortedAsStable(list, Less{});
+            // The entries that did not fit leave their buffer to the iterators.
+            const std::vector<int32_t> values = MakeValues(shape.shape, 1000, kSeed, kRange);
+            auto again = MakeList<IntType, L>(values, layout);
+            gBytes = 0;
+            tessik::sort(again, Less{});
+            EXPECT_EQ(gBytes, std::is_sorted(values.begin(), values.end()) ? 0 : 1000 * sizeof(void*));
         }
     }
     FarArena::current = nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// Other lists: libstdc++'s checked list catches any use of an iterator that
+// is not valid, or of end() as an element.
 
 #if TESSIK_HAVE_CHECKED_LIST
 TEST(RelinkSort, CheckedListOfEveryShape) {

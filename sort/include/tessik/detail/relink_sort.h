@@ -55,15 +55,16 @@
 // at most 4 bytes (the element itself when it is a number such as int32_t
 // or float, or a projected plain value), the key and where its node is, as
 // a 32-bit offset from the first node (std::list's iterator is a plain
-// pointer; a list whose nodes lie more than 16 GiB from its first is found
-// out while the array is filled, and then sorted with whole iterators), so
-// that comparisons read only the array. Otherwise, with a projection whose
-// result is a trivially copyable value of at most 16 bytes (an int64
-// member, a string_view), the entry holds that key and the iterator (16 to
-// 24 bytes; a key with data(), such as a string_view, is prefetched where
-// it points). If the buffer cannot be had, the list is sorted in place by
-// tessik::power_sort instead (the same order, slower). Nothing else is
-// allocated, and the list's allocator is never used.
+// 8-byte value; a list whose nodes lie more than 16 GiB from its first, as
+// nodes allocated by different threads may, is found out while the array
+// is filled, and then sorted with whole iterators), so that comparisons
+// read only the array; comp is then given copies of those keys. Otherwise,
+// with a projection whose result is a trivially copyable value of at most
+// 16 bytes (an int64 member, a string_view), the entry holds that key and
+// the iterator (16 to 24 bytes; a key with data(), such as a string_view,
+// is prefetched where it points). If the buffer cannot be had, the list is
+// sorted in place by tessik::power_sort instead (the same order, slower).
+// Nothing else is allocated, and the list's allocator is never used.
 //
 // Complexity: O(n log n) comparisons in the worst case (for a million
 // random values 0.98 n log2 n, or 1.14 where numbers are kept in the array:
@@ -133,6 +134,7 @@ struct node_entries {
     Comp& comp;
     Proj& proj;
 
+    static constexpr bool fits() { return true; }
     entry make(It it) { return it; }
     static It node(const entry& e) { return e; }
     TESSIK_PREFETCHES static void prefetch(const entry& e) { relink_prefetch(e); }
@@ -158,6 +160,7 @@ struct keyed_entries {
     Comp& comp;
     Proj& proj;
 
+    static constexpr bool fits() { return true; }
     entry make(It it) { return entry{std::invoke(proj, *it), it}; }
     static It node(const entry& e) { return e.at; }
     TESSIK_PREFETCHES static void prefetch([[maybe_unused]] const entry& e) {
@@ -170,14 +173,15 @@ struct keyed_entries {
 
 // Entries of 8 bytes that hold a small key (at most 4 bytes) and where its
 // node is: comparisons read only the array, in half the memory of a key and
-// an iterator. Where is the iterator's bytes taken as a 64-bit number, less
-// those of the list's first iterator, in units of 8, which fits in 32 bits
-// for any list whose nodes lie within 16 GiB of its first. Whether they do
-// is only known once the array is filled: fits() says so, and where it does
-// not, the sort starts again with node_entries (the list is not yet touched).
+// an iterator. Where: the iterator's bytes as a 64-bit number, less the
+// first iterator's, in units of 8, which fits in 32 bits for any list whose
+// nodes lie within 16 GiB of its first. Whether they do is only known once
+// the array is filled: fits() says so, and where it does not, the sort
+// starts again with node_entries (the list is not yet touched).
 template <class It, class Key, class Comp, class Proj>
 struct packed_entries {
-    static_assert(std::is_trivially_copyable_v<It> && sizeof(It) == sizeof(std::uint64_t));
+    static_assert(std::is_trivially_copyable_v<It> && std::has_unique_object_representations_v<It> &&
+                  sizeof(It) == sizeof(std::uint64_t));
     struct entry {
         Key key;
         std::int32_t at;
@@ -225,10 +229,12 @@ constexpr bool keep_keys() {
 // A key of at most 4 bytes goes in an 8-byte entry with where its node is:
 // a projected one of any plain type, or without a projection the element
 // itself when it is a number (comparing copies of a number is comparing
-// it), all when the iterator is a plain 8-byte value (std::list's is).
+// it), all when the iterator is a plain 8-byte value without padding
+// (std::list's is).
 template <class It, class Comp, class Proj>
 constexpr bool pack_keys() {
-    if constexpr (!std::is_trivially_copyable_v<It> || sizeof(It) != sizeof(std::uint64_t)) {
+    if constexpr (!std::is_trivially_copyable_v<It> || !std::has_unique_object_representations_v<It> ||
+                  sizeof(It) != sizeof(std::uint64_t)) {
         return false;
     } else {
         using key = projected_key<It, Proj>;
@@ -284,8 +290,7 @@ public:
     // false, with the list untouched, where the entries cannot hold it.
     bool run() {
         fill();
-        if constexpr (requires { e_.fits(); })
-            if (!e_.fits()) return false;
+        if (!e_.fits()) return false;
         std::size_t bounds[kMaxParts + 1];
         std::size_t parts = 0;
         std::size_t s = 0;
@@ -569,10 +574,10 @@ private:
         std::copy(buf, p, d);
     }
 
-    // A run's streak one longer if it won again, else 0 (one of the two runs
-    // wins: only the longer streak is nonzero). Without a branch: which run
-    // wins is a coin toss on random input, and a branch on it would be
-    // mispredicted half the time.
+    // A run's streak one longer if it won again, else 0 (only the streak of
+    // the run that won is nonzero). Without a branch: which run wins is a
+    // coin toss on random input, and a branch on it would be mispredicted
+    // half the time.
     static std::size_t kept(std::size_t streak, bool won) {
         return (streak + 1) & (std::size_t{0} - static_cast<std::size_t>(won));
     }
