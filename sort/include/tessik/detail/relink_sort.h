@@ -73,6 +73,10 @@
 // for input in order, n for input strictly descending (ties in a descending
 // run cost two each). Relinking moves each node at most once.
 //
+// Where the key is kept in the array, proj is called at most about 1.5
+// times an element: once as the array is filled, and again for the entries
+// a merge's buffer overwrote; otherwise twice a comparison.
+//
 // Exceptions: comp and proj are called only before the list is first
 // relinked, and in the final merge. If one of them throws before, the list
 // is unchanged (the strong guarantee); in the final merge, the basic
