@@ -190,6 +190,9 @@ struct packed_entries {
         Key key;
         std::int32_t at;
     };
+    // What the same buffer holds instead where the nodes do not fit.
+    using fallback = node_entries<It, Comp, Proj>;
+    static_assert(sizeof(entry) == sizeof(typename fallback::entry));
     static constexpr bool kPrefetches = false;
     static constexpr bool kCheap = true;
     static constexpr unsigned kShift = 3;
@@ -218,16 +221,18 @@ struct packed_entries {
 template <class It, class Proj>
 using projected_key = std::remove_cvref_t<std::invoke_result_t<Proj&, std::iter_reference_t<It>>>;
 
+// A key that can be copied into an entry of raw memory, of at most `most` bytes.
+template <class Key, std::size_t most>
+inline constexpr bool plain_key =
+    std::is_trivially_copyable_v<Key> && std::is_default_constructible_v<Key> && sizeof(Key) <= most;
+
 // A projection's key is kept in the entry when it is a small plain value.
 template <class It, class Proj>
 constexpr bool keep_keys() {
-    if constexpr (std::is_same_v<Proj, std::identity>) {
+    if constexpr (std::is_same_v<Proj, std::identity>)
         return false;
-    } else {
-        using key = projected_key<It, Proj>;
-        return std::is_trivially_copyable_v<key> && std::is_default_constructible_v<key> &&
-               sizeof(key) <= 16;
-    }
+    else
+        return plain_key<projected_key<It, Proj>, 16>;
 }
 
 // A key of at most 4 bytes goes in an 8-byte entry with where its node is:
@@ -242,8 +247,7 @@ constexpr bool pack_keys() {
         return false;
     } else {
         using key = projected_key<It, Proj>;
-        constexpr bool small = std::is_trivially_copyable_v<key> && std::is_default_constructible_v<key> &&
-                               sizeof(key) <= 4 && std::invocable<Comp&, const key&, const key&>;
+        constexpr bool small = plain_key<key, 4> && std::invocable<Comp&, const key&, const key&>;
         if constexpr (std::is_same_v<Proj, std::identity>)
             return small && (std::is_arithmetic_v<key> || std::is_enum_v<key>);
         else
@@ -769,15 +773,8 @@ struct relink_sort_fn {
         if (inOrder) return;
 
         if constexpr (pack_keys<It, Comp, Proj>()) {
-            using packed = packed_entries<It, projected_key<It, Proj>, Comp, Proj>;
-            using entries = node_entries<It, Comp, Proj>;
-            static_assert(sizeof(typename packed::entry) == sizeof(typename entries::entry));
-            auto buf = take_entries<relink_sorter<L, packed>>(n);
-            if (!buf) return sort_in_place(list, comp, proj);
-            auto* a = static_cast<typename packed::entry*>(buf.get());
-            const packed keys{comp, proj, std::bit_cast<std::uint64_t>(list.begin())};
-            if (!relink_sorter<L, packed>(list, keys, a, n).run())
-                relink_sorter<L, entries>(list, entries{comp, proj}, static_cast<It*>(buf.get()), n).run();
+            using entries = packed_entries<It, projected_key<It, Proj>, Comp, Proj>;
+            run_with<entries>(list, n, entries{comp, proj, std::bit_cast<std::uint64_t>(list.begin())}, comp, proj);
         } else if constexpr (keep_keys<It, Proj>()) {
             using entries = keyed_entries<It, projected_key<It, Proj>, Comp, Proj>;
             run_with<entries>(list, n, entries{comp, proj}, comp, proj);
@@ -788,40 +785,39 @@ struct relink_sort_fn {
     }
 
 private:
-    // Raw memory for a sorter's n entries, or null.
-    template <class Sorter>
-    static std::unique_ptr<void, release_buffer> take_entries(std::size_t n) {
-        static_assert(Sorter::kRaw && alignof(typename Sorter::entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        return take_buffer(n * sizeof(typename Sorter::entry));
-    }
-
-    // Where no buffer can be had.
-    template <class L, class Comp, class Proj>
-    static void sort_in_place(L& list, Comp& comp, Proj& proj) {
-        using value = std::iter_value_t<typename L::iterator>;
-        tessik::power_sort(list, [&](const value& x, const value& y) {
-            return std::invoke(comp, std::invoke(proj, x), std::invoke(proj, y));
-        });
-    }
-
     template <class Entries, class L, class Comp, class Proj>
     static void run_with(L& list, std::size_t n, Entries entries, Comp& comp, Proj& proj) {
         using entry = typename Entries::entry;
         using sorter = relink_sorter<L, Entries>;
+        static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         // Plain entries go in raw memory, which fill constructs before
         // anything reads it; others (checked iterators) are made first.
         std::unique_ptr<void, release_buffer> raw;
         std::unique_ptr<entry[]> made;
         entry* buf = nullptr;
         if constexpr (sorter::kRaw) {
-            raw = take_entries<sorter>(n);
+            raw = take_buffer(n * sizeof(entry));
             buf = static_cast<entry*>(raw.get());
         } else {
             made.reset(new (std::nothrow) entry[n]);
             buf = made.get();
         }
-        if (!buf) return sort_in_place(list, comp, proj);
-        sorter(list, entries, buf, n).run();
+        if (!buf) {
+            using value = std::iter_value_t<typename L::iterator>;
+            tessik::power_sort(list, [&](const value& x, const value& y) {
+                return std::invoke(comp, std::invoke(proj, x), std::invoke(proj, y));
+            });
+            return;
+        }
+        if (sorter(list, entries, buf, n).run()) return;
+        if constexpr (requires { typename Entries::fallback; }) {
+            // The entries could not hold the list (which is untouched): the
+            // same buffer takes the fallback's.
+            using fallback = typename Entries::fallback;
+            using again = relink_sorter<L, fallback>;
+            static_assert(again::kRaw);
+            again(list, fallback{comp, proj}, static_cast<typename fallback::entry*>(raw.get()), n).run();
+        }
     }
 };
 
