@@ -638,9 +638,10 @@ TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
     FarArena::current = &arena;
     using L = std::list<int32_t, FarAllocator<int32_t>>;
     for (const tessik::ShapeInfo& shape : tessik::AllShapes()) {
+        const std::vector<int32_t> values = MakeValues(shape.shape, 1000, kSeed, kRange);
         for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
             SCOPED_TRACE(::testing::Message() << shape.name << (layout == Layout::kOrdered ? " ordered" : " scattered"));
-            auto list = MakeList<IntType, L>(MakeValues(shape.shape, 1000, kSeed, kRange), layout);
+            auto list = MakeList<IntType, L>(values, layout);
             const auto at = Addresses(list);
             const auto [lo, hi] = std::minmax_element(at.begin(), at.end());
             const auto bits = [](const int32_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
@@ -650,7 +651,6 @@ TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
             EXPECT_EQ(bits(at.front()) > bits(*lo) + (std::uintptr_t{16} << 30), layout == Layout::kScattered);
             ExpectSortedAsStable(list, Less{});
             // The entries that did not fit leave their buffer to the iterators.
-            const std::vector<int32_t> values = MakeValues(shape.shape, 1000, kSeed, kRange);
             auto again = MakeList<IntType, L>(values, layout);
             gBytes = 0;
             tessik::sort(again, Less{});
