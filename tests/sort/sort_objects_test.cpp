@@ -1,10 +1,11 @@
 // The sorts as objects a user passes around: the statistics without a
-// comparator, what they say of their stability, and power_sort on a list
-// whose size() cannot be trusted.
+// comparator, what they say of their stability, which comparators they
+// take, and power_sort on a list whose size() cannot be trusted.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,34 @@ TEST(SortObjectsTest, EachSaysWhetherItIsStable) {
         });
         EXPECT_EQ(kept, std::remove_cvref_t<decltype(sort)>::is_stable);
     });
+}
+
+// The sorts also call the comparator and the projection on const elements
+// (tessik::sort on const copies of keys, and in its fallback): one that takes
+// non-const references is refused by the signature, not by an error deep
+// inside the sort.
+TEST(SortObjectsTest, TakeComparatorsAndProjectionsOnConstElementsOnly) {
+    using List = std::list<int32_t>;
+    const auto onConst = [](const int32_t& a, const int32_t& b) { return a < b; };
+    const auto onMutable = [](int32_t& a, int32_t& b) { return a < b; };
+    static_assert(std::invocable<decltype(tessik::sort), List&, decltype(onConst)>);
+    static_assert(!std::invocable<decltype(tessik::sort), List&, decltype(onMutable)>);
+    static_assert(std::invocable<decltype(power_sort), List&, decltype(onConst)>);
+    static_assert(!std::invocable<decltype(power_sort), List&, decltype(onMutable)>);
+
+    struct Order {
+        int64_t price;
+    };
+    using Orders = std::list<Order>;
+    const auto price = [](const Order& o) { return o.price; };
+    const auto mutablePrice = [](Order& o) -> int64_t& { return o.price; };
+    static_assert(std::invocable<decltype(tessik::sort), Orders&, std::less<>, decltype(&Order::price)>);
+    static_assert(std::invocable<decltype(tessik::sort), Orders&, std::less<>, decltype(price)>);
+    static_assert(!std::invocable<decltype(tessik::sort), Orders&, std::less<>, decltype(mutablePrice)>);
+
+    List list{3, 1, 2};
+    tessik::sort(list, onConst);
+    EXPECT_EQ(list, (List{1, 2, 3}));
 }
 
 // A list whose size() says what it is told to, not what it holds.

@@ -221,6 +221,18 @@ struct packed_entries {
 template <class It, class Proj>
 using projected_key = std::remove_cvref_t<std::invoke_result_t<Proj&, std::iter_reference_t<It>>>;
 
+// comp and proj are also called on const elements (the in-place fallback)
+// and on const copies of keys (the keys kept in the array), so both must
+// take const arguments: a comparator on non-const references is refused
+// here, where it would otherwise fail deep inside the sort.
+template <class L, class Comp, class Proj>
+concept const_order =
+    std::invocable<Proj&, const std::iter_value_t<typename L::iterator>&> &&
+    std::predicate<Comp&, std::invoke_result_t<Proj&, const std::iter_value_t<typename L::iterator>&>,
+                   std::invoke_result_t<Proj&, const std::iter_value_t<typename L::iterator>&>> &&
+    std::predicate<Comp&, const projected_key<typename L::iterator, Proj>&,
+                   const projected_key<typename L::iterator, Proj>&>;
+
 // A key that can be copied into an entry of raw memory, of at most `most` bytes.
 template <class Key, std::size_t most>
 inline constexpr bool plain_key =
@@ -336,7 +348,8 @@ private:
     }
 
     // Reads the list into the array: two walks, from either end to the
-    // middle, so that two nodes are loaded at a time.
+    // middle, so that two nodes are loaded at a time. Stops early, with the
+    // array part filled, where the entries cannot hold the list.
     void fill() {
         It front = list_.begin();
         It back = std::prev(list_.end());
@@ -346,6 +359,9 @@ private:
             ++front;
             put(j, e_.make(back));
             --back;
+            // Where the entries cannot hold the list, the rest of the walk
+            // would be wasted: it is looked at every 1024 steps.
+            if ((i & 1023) == 1023 && !e_.fits()) return;
         }
         if (n_ % 2 != 0) put(half, e_.make(front));
     }
@@ -534,10 +550,12 @@ private:
                     entry* to = gallop(q, end, [&](const entry& x) { return less(x, *p); });
                     out = std::copy(q, to, out);
                     q = to;
+                    prefetch_run(q, end);
                 } else {
                     entry* to = gallop(p, pEnd, [&](const entry& x) { return !less(*q, x); });
                     out = std::copy(p, to, out);
                     p = to;
+                    prefetch_run(p, pEnd);
                 }
                 wonP = wonQ = 0;
             }
@@ -571,15 +589,28 @@ private:
                     entry* from = gallop_back(d, q, [&](const entry& x) { return less(p[-1], x); });
                     out = std::copy_backward(from, q, out);
                     q = from;
+                    prefetch_run_back(d, q);
                 } else {
                     entry* from = gallop_back(buf, p, [&](const entry& x) { return !less(x, q[-1]); });
                     out = std::copy_backward(from, p, out);
                     p = from;
+                    prefetch_run_back(buf, p);
                 }
                 wonP = wonQ = 0;
             }
         }
         std::copy(buf, p, d);
+    }
+
+    // A run jumped past what was prefetched of it: the merge will next read
+    // its entries [from, from + kAhead), or those before `to` going back.
+    TESSIK_PREFETCHES void prefetch_run(const entry* from, const entry* to) {
+        if constexpr (Entries::kPrefetches)
+            for (std::size_t i = 1; i < kAhead && from + i < to; ++i) Entries::prefetch(from[i]);
+    }
+    TESSIK_PREFETCHES void prefetch_run_back(const entry* from, const entry* to) {
+        if constexpr (Entries::kPrefetches)
+            for (std::size_t i = 2; i <= kAhead && to - i >= from; ++i) Entries::prefetch(to[-static_cast<std::ptrdiff_t>(i)]);
     }
 
     // A run's streak one longer if it won again, else 0 (only the streak of
@@ -740,7 +771,8 @@ struct relink_sort_fn {
     static constexpr bool is_stable = true;
 
     template <splice_list L, class Comp = std::less<>, class Proj = std::identity>
-        requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>>
+        requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                 const_order<L, Comp, Proj>
     void operator()(L& list, Comp comp = {}, Proj proj = {}) const {
         using It = typename L::iterator;
         const auto less = [&](It x, It y) {
