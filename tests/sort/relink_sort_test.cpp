@@ -638,7 +638,11 @@ TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
     FarArena::current = &arena;
     using L = std::list<int32_t, FarAllocator<int32_t>>;
     for (const tessik::ShapeInfo& shape : tessik::AllShapes()) {
-        const std::vector<int32_t> values = MakeValues(shape.shape, 1000, kSeed, kRange);
+        // Long enough for the fill to notice the misfits before it is done
+        // (and, with this seed, a scattered list of it starts in the upper
+        // window).
+        constexpr std::size_t kN = 3001;
+        const std::vector<int32_t> values = MakeValues(shape.shape, kN, kSeed, kRange);
         for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
             SCOPED_TRACE(::testing::Message() << shape.name << (layout == Layout::kOrdered ? " ordered" : " scattered"));
             auto list = MakeList<IntType, L>(values, layout);
@@ -654,7 +658,7 @@ TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
             auto again = MakeList<IntType, L>(values, layout);
             gBytes = 0;
             tessik::sort(again, Less{});
-            EXPECT_EQ(gBytes, std::is_sorted(values.begin(), values.end()) ? 0 : 1000 * sizeof(void*));
+            EXPECT_EQ(gBytes, std::is_sorted(values.begin(), values.end()) ? 0 : kN * sizeof(void*));
         }
     }
     FarArena::current = nullptr;

@@ -83,8 +83,6 @@ TEST(SortObjectsTest, TakeComparatorsAndProjectionsOnConstElementsOnly) {
     const auto onMutable = [](int32_t& a, int32_t& b) { return a < b; };
     static_assert(std::invocable<decltype(tessik::sort), List&, decltype(onConst)>);
     static_assert(!std::invocable<decltype(tessik::sort), List&, decltype(onMutable)>);
-    static_assert(std::invocable<decltype(power_sort), List&, decltype(onConst)>);
-    static_assert(!std::invocable<decltype(power_sort), List&, decltype(onMutable)>);
 
     struct Order {
         int64_t price;

@@ -603,14 +603,20 @@ private:
     }
 
     // A run jumped past what was prefetched of it: the merge will next read
-    // its entries [from, from + kAhead), or those before `to` going back.
+    // its entries from `from` on (or before `to`, going back), of which the
+    // search ahead has just read the first; the next kAhead - 1 are
+    // prefetched, as far as the run goes.
     TESSIK_PREFETCHES void prefetch_run(const entry* from, const entry* to) {
-        if constexpr (Entries::kPrefetches)
-            for (std::size_t i = 1; i < kAhead && from + i < to; ++i) Entries::prefetch(from[i]);
+        if constexpr (Entries::kPrefetches) {
+            const std::size_t most = std::min(kAhead, static_cast<std::size_t>(to - from));
+            for (std::size_t i = 1; i < most; ++i) Entries::prefetch(from[i]);
+        }
     }
     TESSIK_PREFETCHES void prefetch_run_back(const entry* from, const entry* to) {
-        if constexpr (Entries::kPrefetches)
-            for (std::size_t i = 2; i <= kAhead && to - i >= from; ++i) Entries::prefetch(to[-static_cast<std::ptrdiff_t>(i)]);
+        if constexpr (Entries::kPrefetches) {
+            const std::size_t most = std::min(kAhead, static_cast<std::size_t>(to - from));
+            for (std::size_t i = 2; i <= most; ++i) Entries::prefetch(to[-static_cast<std::ptrdiff_t>(i)]);
+        }
     }
 
     // A run's streak one longer if it won again, else 0 (only the streak of
