@@ -226,13 +226,13 @@ using projected_key = std::remove_cvref_t<std::invoke_result_t<Proj&, std::iter_
 
 // comp and proj are also called on const elements (the in-place fallback)
 // and on const copies of keys (the keys kept in the array), so both must
-// take const arguments: a comparator on non-const references is refused
-// here, where it would otherwise fail deep inside the sort.
+// take const arguments: the order the signature asks for on the list's
+// elements, asked again on const ones, and on const keys. A comparator on
+// non-const references is refused here, where it would otherwise fail deep
+// inside the sort.
 template <class L, class Comp, class Proj>
 concept const_order =
-    std::invocable<Proj&, const std::iter_value_t<typename L::iterator>&> &&
-    std::predicate<Comp&, std::invoke_result_t<Proj&, const std::iter_value_t<typename L::iterator>&>,
-                   std::invoke_result_t<Proj&, const std::iter_value_t<typename L::iterator>&>> &&
+    std::indirect_strict_weak_order<Comp, std::projected<const std::iter_value_t<typename L::iterator>*, Proj>> &&
     std::predicate<Comp&, const projected_key<typename L::iterator, Proj>&,
                    const projected_key<typename L::iterator, Proj>&>;
 
