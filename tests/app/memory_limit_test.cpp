@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -71,8 +72,23 @@ class MemoryLimitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (kSanitized) GTEST_SKIP() << "no address-space limit under the sanitizers";
+        // Qt paints with a pool of threads, one per core it may run on, each
+        // started when first needed. Under the limit, once the values have
+        // used it up, such a thread cannot be started, and Qt then waits for
+        // it for ever. On one core the pool needs no second thread.
+        sched_getaffinity(0, sizeof fCores, &fCores);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
     }
-    void TearDown() override { SetAvailableMemorySource({}); }
+    void TearDown() override {
+        SetAvailableMemorySource({});
+        sched_setaffinity(0, sizeof fCores, &fCores);
+    }
+
+private:
+    cpu_set_t fCores{};
 };
 
 TEST_F(MemoryLimitTest, TheLimitIsWhatIsAvailableWhenItIsLess) {
