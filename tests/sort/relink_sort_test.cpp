@@ -268,6 +268,35 @@ TYPED_TEST(RelinkSortTyped, OrdersAsStableSortOnEveryShape) {
     }
 }
 
+// The merge of the sorted parts takes long stretches from one input in
+// blocks, searches ahead where the inputs change seldom and goes back to
+// single steps where they change often. Input made of stretches of every
+// length, some in order and some not, over few keys, makes it switch
+// between those ways many times across about eight parts, with ties
+// between parts at every switch.
+TYPED_TEST(RelinkSortTyped, FinalMergeSwitchingBetweenStretchesAndSingleSteps) {
+    using Type = TypeParam;
+    std::mt19937 rng(kSeed);
+    std::vector<int32_t> values;
+    constexpr std::size_t kN = 60000;
+    for (std::size_t i = 0; values.size() < kN; ++i) {
+        const std::size_t lengths[] = {1, 3, 17, 200, 5000};
+        const std::size_t len = std::min(lengths[rng() % 5], kN - values.size());
+        const int32_t from = static_cast<int32_t>(rng() % 400);
+        for (std::size_t k = 0; k < len; ++k)
+            values.push_back(i % 2 == 0 ? from + static_cast<int32_t>(k / 8) : static_cast<int32_t>(rng() % 400));
+    }
+    for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+        for (bool projected : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (layout == Layout::kOrdered ? "ordered" : "scattered")
+                                              << (projected ? " projected" : ""));
+            auto list = MakeList<Type>(values, layout);
+            if (projected) ExpectSortedAsStable(list, Less{}, Type::kProj);
+            else ExpectSortedAsStable(list, Less{});
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Sizes: the edges, and every size up to a few parts, where the part lengths,
 // the short tail and the buffer sizes change.

@@ -43,14 +43,18 @@
 // and so on, down to a short tail sorted by insertion. A merge in which one
 // run keeps winning searches ahead in it by steps of 1, 2, 4, ... and takes
 // the stretch whole, so that long stretches in order, and few distinct
-// values, merge at the speed of copying. Last, one merge of these parts,
-// weighted by their sizes (an element of the first part costs one
-// comparison, of the next two, ...; ties go to the earlier part; a part
-// that keeps winning is searched ahead in the same way), relinks the list
-// in a single pass, leaving every node that is already in place where it
-// is. Every pass over the array prefetches the nodes it is
-// about to compare or relink, which the array makes known in advance: this
-// hides most of the memory latency a list sort otherwise waits on.
+// values, merge at the speed of copying. Last, one merge of these parts
+// relinks the list in a single pass, leaving every node that is already in
+// place where it is. It is a chain of two-way merges, each the length of a
+// short buffer at a time: the first part with what the merge of the others
+// gives, that with the third and the rest, and so on (an element of the
+// first part costs one comparison, of the next two, ...; ties go to the
+// earlier part; a stretch of one input that comes whole before the other's
+// next entry is copied at once). Those merges run without a branch on the
+// keys, and relinking then knows its next entries well in advance. Every
+// pass over the array prefetches the nodes it is about to compare or
+// relink, which the array makes known in advance: this hides most of the
+// memory latency a list sort otherwise waits on.
 //
 // Memory: one entry per element (n entries), taken with new (std::nothrow);
 // from 4 MiB on it is aligned to 2 MiB and, on Linux, advised to be backed
@@ -67,7 +71,8 @@
 // the iterator (16 to 24 bytes; a key with data(), such as a string_view,
 // is prefetched where it points). If the buffer cannot be had, the list is
 // sorted in place by tessik::power_sort instead (the same order, slower).
-// Nothing else is allocated, and the list's allocator is never used.
+// Nothing else is allocated, and the list's allocator is never used; the
+// final merge's buffers take 16 KiB of the stack.
 //
 // Complexity: O(n log n) comparisons in the worst case (for a million
 // random values 0.98 n log2 n, or 1.14 where numbers are kept in the array:
@@ -303,7 +308,10 @@ public:
     static constexpr std::size_t kRelinkAhead = 16;  // the same in the final merge
     static constexpr std::size_t kMaxParts = 64;
     static constexpr std::size_t kGallop = 7;    // a run winning more often in a row is searched ahead
-    static constexpr std::size_t kChains = 16;   // walks at once when the list is read again
+    static constexpr std::size_t kChains = 16;
+    static constexpr std::size_t kStage = 128;   // most entries a stage of the final merge holds
+    static constexpr std::size_t kStreak = 8;    // a final merge searches ahead once stretches are longer
+    static constexpr std::size_t kPool = 16384 / sizeof(entry);  // all stages' room: 16 KiB of stack   // walks at once when the list is read again
     static constexpr bool kRaw = std::is_trivially_copyable_v<entry> && std::is_trivially_destructible_v<entry>;
 
     relink_sorter(L& list, Entries entries, entry* a, std::size_t n)
@@ -633,11 +641,11 @@ private:
     // The end of the prefix of [from, to) whose entries satisfy `take`
     // (true up to some point, false after): steps of 1, 2, 4, ... and then
     // a binary search, so a stretch of k costs about 2 log2 k comparisons.
-    template <class Take>
-    static entry* gallop(entry* from, entry* to, Take take) {
+    template <class P, class Take>
+    static P gallop(P from, P to, Take take) {
         std::size_t step = 1;
-        entry* lo = from;  // take holds before lo
-        entry* hi = from;
+        P lo = from;  // take holds before lo
+        P hi = from;
         while (hi < to && take(*hi)) {
             lo = hi + 1;
             step *= 2;
@@ -663,73 +671,174 @@ private:
     }
 
     // The final merge of the sorted parts a_[bounds[k], bounds[k + 1]),
-    // straight into the list. win[k] is the part whose head comes first
-    // among parts k, k + 1, ... (ties to the earlier part), or -1 when they
-    // are all done; taking an entry of part j costs j + 1 comparisons.
+    // straight into the list, through a chain of two-way merges: stage k
+    // merges part k with what stage k + 1 gives (ties to part k) into a
+    // short buffer, and stage 0's buffer is relinked in order. An entry of
+    // part k passes k + 1 stages, about 1.5 on average. The merges run a
+    // buffer's length at a time without a branch on the keys, a stretch of
+    // one input that comes whole before the other's head is copied at once,
+    // and relinking sees its next entries well in advance.
     void relink(const std::size_t* bounds, std::size_t parts) {
         unplaced_ = list_.begin();
         end_ = list_.end();
-        entry* head[kMaxParts];
-        entry* stop[kMaxParts];
-        int win[kMaxParts + 1];
-        for (std::size_t k = 0; k < parts; ++k) {
-            head[k] = a_ + bounds[k];
-            stop[k] = a_ + bounds[k + 1];
-            for (std::size_t i = 0; i < kRelinkAhead && head[k] + i < stop[k]; ++i) read_ahead(head[k] + i, i);
+        stage st[kMaxParts];
+        entry pool[kPool];
+        // Stage 0 gets twice the room of the others: its buffer is topped
+        // up while it still holds the entries being prefetched.
+        const std::size_t room = std::min<std::size_t>(kStage, kPool / (parts + 1));
+        entry* free = pool;
+        for (std::size_t k = 0; k + 1 < parts; ++k) {
+            st[k].at = a_ + bounds[k];
+            st[k].stop = a_ + bounds[k + 1];
+            st[k].out = free;
+            st[k].room = k == 0 ? 2 * room : room;
+            free += st[k].room;
+            for (std::size_t i = 0; i < kAhead && st[k].at + i < st[k].stop; ++i) prefetch(st[k].at[i]);
         }
-        const auto better = [&](std::size_t k, int w) -> int {
-            if (head[k] == stop[k]) return w;
-            if (w < 0) return static_cast<int>(k);
-            return less(*head[w], *head[k]) ? w : static_cast<int>(k);
-        };
-        win[parts] = -1;
-        for (std::size_t k = parts; k-- > 0;) win[k] = better(k, win[k + 1]);
-
-        std::size_t streak = 0;  // entries taken in a row from part `last`, less one
-        int last = -1;
-        for (;;) {
-            const int j = win[0];
-            if (j < 0) return;
-            entry* h = head[j];
-            take(h, stop[j]);
-            head[j] = h + 1;
-            streak = j == last ? streak + 1 : 0;
-            last = j;
-            if (streak >= kGallop && head[j] < stop[j]) {
-                // Part j keeps winning (input partly in order: its parts
-                // hardly interleave): find the best head of the others, and
-                // take what comes before it by doubling steps.
-                int r = -1;
-                for (std::size_t k = parts; k-- > 0;)
-                    if (static_cast<int>(k) != j) r = better(k, r);
-                entry* to = stop[j];
-                if (r > j) to = gallop(head[j], stop[j], [&](const entry& e) { return !less(*head[r], e); });
-                else if (r >= 0) to = gallop(head[j], stop[j], [&](const entry& e) { return less(e, *head[r]); });
-                for (entry* e = head[j]; e < to; ++e) take(e, stop[j]);
-                head[j] = to;
-                streak = 0;
+        // The last part is the last stage's output as it stands.
+        stage& last = st[parts - 1];
+        last.at = last.stop = a_ + bounds[parts];
+        last.out = a_ + bounds[parts - 1];
+        last.wr = bounds[parts] - bounds[parts - 1];
+        last.dry = true;
+        stage& top = st[0];
+        if (!top.dry) pull(st, 0);
+        // Relinks stage 0's output; e and end in locals, which relinking's
+        // stores cannot be taken to change.
+        const entry* e = top.out;
+        const entry* end = top.out + top.wr;
+        const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kRelinkAhead);
+        for (std::ptrdiff_t i = 0; i < ahead && i < end - e; ++i) prefetch_node(e[i]);
+        for (std::ptrdiff_t i = 0; i < ahead / 2 && i < end - e; ++i) prefetch_neighbours(e[i]);
+        while (e < end) {
+            place(e_.node(*e));
+            ++e;
+            if (end - e < ahead && !top.dry) {
+                top.rd = static_cast<std::size_t>(e - top.out);
+                pull(st, 0);
+                e = top.out;
+                end = top.out + top.wr;
             }
-            for (std::size_t k = static_cast<std::size_t>(j) + 1; k-- > 0;) win[k] = better(k, win[k + 1]);
+            // The entry due in kRelinkAhead steps, and the neighbours of the
+            // one due in half as many.
+            if (end - e >= ahead) prefetch_node(e[ahead - 1]);
+            if (end - e >= ahead / 2) prefetch_neighbours(e[ahead / 2 - 1]);
         }
     }
 
-    // Places the node of entry e of a part that ends at `stop`, and reads
-    // ahead in that part.
-    void take(entry* e, entry* stop) {
-        place(e_.node(*e));
-        if (e + kRelinkAhead < stop) read_ahead(e + kRelinkAhead, kRelinkAhead);
+    // One stage of the final merge: its part's entries [at, stop) not yet
+    // merged, and out[rd, wr) merged but not yet taken, out[0, room) in all.
+    // dry: nothing more will come.
+    struct stage {
+        const entry* at;
+        const entry* stop;
+        entry* out;
+        std::size_t room;
+        std::size_t rd = 0;
+        std::size_t wr = 0;
+        bool dry = false;
+        bool streaky = false;  // the inputs last changed seldom: search ahead
+    };
+
+    // Tops up the buffer of stage s of st (not the last), keeping what it
+    // holds at its front.
+    void pull(stage* st, std::size_t s) {
+        stage& g = st[s];
+        std::copy(g.out + g.rd, g.out + g.wr, g.out);
+        std::size_t w = g.wr - g.rd;
+        g.rd = 0;
+        const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
+        const auto own = [&] {  // the rest of the room from the part alone
+            const std::size_t m = std::min(g.room - w, static_cast<std::size_t>(g.stop - g.at));
+            if (m == 0) return;
+            std::copy(g.at, g.at + m, g.out + w);
+            g.at += m;
+            w += m;
+            prefetch_run(g.at - 1, g.stop);
+        };
+        stage& r = st[s + 1];
+        while (w < g.room) {
+            if (r.rd == r.wr) {
+                if (!r.dry) pull(st, s + 1);
+                if (r.rd == r.wr) {
+                    own();
+                    break;
+                }
+            }
+            // Neither input can run out within these m steps.
+            const std::size_t m =
+                std::min({g.room - w, static_cast<std::size_t>(g.stop - g.at), r.wr - r.rd});
+            if (m == 0) {  // the part is done: the rest comes from the next stage
+                const std::size_t k = std::min(g.room - w, r.wr - r.rd);
+                std::copy(r.out + r.rd, r.out + r.rd + k, g.out + w);
+                w += k;
+                r.rd += k;
+                continue;
+            }
+            const entry* p = g.at;
+            const entry* q = r.out + r.rd;
+            const entry* const qEnd = r.out + r.wr;
+            entry* out = g.out + w;
+            if (!less(*q, p[m - 1])) {
+                out = std::copy(p, p + m, out);
+                p += m;
+                prefetch_run(p - 1, g.stop);
+            } else if (less(q[m - 1], *p)) {
+                out = std::copy(q, q + m, out);
+                q += m;
+            } else if (g.streaky) {
+                // Long stretches from either input: each found by
+                // doubling steps. Back to single steps once the inputs
+                // change more often than every kStreak entries.
+                std::size_t budget = m;  // entries this block may still take
+                std::size_t changes = 0;
+                for (;;) {
+                    const entry* to = gallop(p, p + budget, [&](const entry& x) { return !less(*q, x); });
+                    out = std::copy(p, to, out);
+                    budget -= static_cast<std::size_t>(to - p);
+                    p = to;
+                    prefetch_run(p - 1, g.stop);
+                    if (budget == 0) break;
+                    // *q comes before *p: q's stretch before *p goes next.
+                    const entry* from = q;
+                    q = gallop(q, q + budget, [&](const entry& x) { return less(x, *p); });
+                    out = std::copy(from, q, out);
+                    budget -= static_cast<std::size_t>(q - from);
+                    changes += 2;
+                    if (budget == 0) break;
+                }
+                g.streaky = changes * kStreak <= m;
+            } else {
+                std::size_t changes = 0;
+                bool was = false;
+                for (std::size_t i = 0; i < m; ++i) {
+                    const bool second = coin(less(*q, *p));
+                    *out++ = *(second ? q : p);
+                    changes += second != was;
+                    was = second;
+                    q += second;
+                    p += !second;
+                    prefetch(p[std::min(ahead, g.stop - 1 - p)]);
+                    prefetch(q[std::min(ahead, qEnd - 1 - q)]);
+                }
+                g.streaky = m >= 2 * kStreak && changes * kStreak <= m;
+            }
+            g.at = p;
+            r.rd = static_cast<std::size_t>(q - r.out);
+            w = static_cast<std::size_t>(out - g.out);
+        }
+        g.wr = w;
+        g.dry = g.at == g.stop && r.dry && r.rd == r.wr;
     }
 
-    // Entry e is due in `distance` steps of its part: prefetch its node, and
-    // when it is half way there, the neighbours its relinking will write.
-    TESSIK_PREFETCHES void read_ahead(entry* e, std::size_t distance) {
-        relink_prefetch(e_.node(*e));
-        if (distance >= kRelinkAhead / 2) {
-            const It at = e_.node(e[-static_cast<std::ptrdiff_t>(kRelinkAhead / 2)]);
-            if (at != list_.begin()) relink_prefetch(std::prev(at));
-            const It after = std::next(at);
-            if (after != end_) relink_prefetch(after);
-        }
+    TESSIK_PREFETCHES void prefetch_node(const entry& e) { relink_prefetch(e_.node(e)); }
+
+    // The nodes whose links relinking e's node will write.
+    TESSIK_PREFETCHES void prefetch_neighbours(const entry& e) {
+        const It at = e_.node(e);
+        if (at != list_.begin()) relink_prefetch(std::prev(at));
+        const It after = std::next(at);
+        if (after != end_) relink_prefetch(after);
     }
 
     // The list is the placed nodes in sorted order, then the others in their
