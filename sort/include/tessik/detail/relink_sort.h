@@ -308,10 +308,10 @@ public:
     static constexpr std::size_t kRelinkAhead = 16;  // the same in the final merge
     static constexpr std::size_t kMaxParts = 64;
     static constexpr std::size_t kGallop = 7;    // a run winning more often in a row is searched ahead
-    static constexpr std::size_t kChains = 16;
+    static constexpr std::size_t kChains = 16;   // walks at once when the list is read again
     static constexpr std::size_t kStage = 128;   // most entries a stage of the final merge holds
     static constexpr std::size_t kStreak = 8;    // a final merge searches ahead once stretches are longer
-    static constexpr std::size_t kPool = 16384 / sizeof(entry);  // all stages' room: 16 KiB of stack   // walks at once when the list is read again
+    static constexpr std::size_t kPool = 16384 / sizeof(entry);  // all stages' room: 16 KiB of stack
     static constexpr bool kRaw = std::is_trivially_copyable_v<entry> && std::is_trivially_destructible_v<entry>;
 
     relink_sorter(L& list, Entries entries, entry* a, std::size_t n)
@@ -744,7 +744,7 @@ private:
     // holds at its front.
     void pull(stage* st, std::size_t s) {
         stage& g = st[s];
-        std::copy(g.out + g.rd, g.out + g.wr, g.out);
+        if (g.rd > 0) std::copy(g.out + g.rd, g.out + g.wr, g.out);
         std::size_t w = g.wr - g.rd;
         g.rd = 0;
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
@@ -794,11 +794,13 @@ private:
                 std::size_t changes = 0;
                 for (;;) {
                     const entry* to = gallop(p, p + budget, [&](const entry& x) { return !less(*q, x); });
-                    out = std::copy(p, to, out);
-                    budget -= static_cast<std::size_t>(to - p);
-                    p = to;
-                    prefetch_run(p - 1, g.stop);
-                    if (budget == 0) break;
+                    if (to != p) {
+                        out = std::copy(p, to, out);
+                        budget -= static_cast<std::size_t>(to - p);
+                        p = to;
+                        prefetch_run(p - 1, g.stop);
+                        if (budget == 0) break;
+                    }
                     // *q comes before *p: q's stretch before *p goes next.
                     const entry* from = q;
                     q = gallop(q, q + budget, [&](const entry& x) { return less(x, *p); });
