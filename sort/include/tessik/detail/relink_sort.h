@@ -146,10 +146,24 @@ struct node_entries {
     Comp& comp;
     Proj& proj;
 
+    // An element that refers to memory of its own (a std::string's
+    // characters) is compared there too: once its node has come, that
+    // memory is prefetched as well. Only where proj gives a reference, so
+    // that reading it copies nothing.
+    using projected = std::invoke_result_t<Proj&, std::iter_reference_t<It>>;
+    static constexpr bool kDeep = std::is_reference_v<projected> && requires(projected v) {
+        { v.data() } -> std::convertible_to<const void*>;
+    };
+
     static constexpr bool fits() { return true; }
     entry make(It it) { return it; }
     static It node(const entry& e) { return e; }
     TESSIK_PREFETCHES static void prefetch(const entry& e) { relink_prefetch(e); }
+    TESSIK_PREFETCHES void prefetch_deep([[maybe_unused]] const entry& e) {
+#if defined(__GNUC__)
+        if constexpr (kDeep) __builtin_prefetch(std::invoke(proj, *e).data());
+#endif
+    }
     bool less(const entry& a, const entry& b) {
         return std::invoke(comp, std::invoke(proj, *a), std::invoke(proj, *b));
     }
@@ -352,10 +366,22 @@ private:
         if constexpr (Entries::kPrefetches) Entries::prefetch(x);
     }
 
-    // Prefetches the node of a_[i] if there is one.
+    // Prefetches the node of a_[i] if there is one, and what the element
+    // there refers to for the one half as far ahead.
     TESSIK_PREFETCHES void prefetch_at(const entry* p) {
         if constexpr (Entries::kPrefetches)
             if (p < a_ + n_) Entries::prefetch(*p);
+        if constexpr (deep) {
+            const auto i = static_cast<std::size_t>(p - a_);
+            if (i >= kAhead / 2 && i - kAhead / 2 < n_) e_.prefetch_deep(a_[i - kAhead / 2]);
+        }
+    }
+
+    static constexpr bool deep = requires { requires Entries::kDeep; };
+
+    // What the element of e refers to, where it has such memory.
+    TESSIK_PREFETCHES void prefetch_deep([[maybe_unused]] const entry& e) {
+        if constexpr (deep) e_.prefetch_deep(e);
     }
 
     // Reads the list into the array: two walks, from either end to the
@@ -554,6 +580,8 @@ private:
             wonP = kept(wonP, !second);
             prefetch(q[std::min(ahead, end - 1 - q)]);
             prefetch(p[std::min(ahead, pEnd - 1 - p)]);
+            prefetch_deep(q[std::min(ahead / 2, end - 1 - q)]);
+            prefetch_deep(p[std::min(ahead / 2, pEnd - 1 - p)]);
             if ((wonP | wonQ) > kGallop) [[unlikely]] {
                 // One run keeps winning: find how far by doubling steps, and
                 // take that stretch whole.
@@ -595,6 +623,8 @@ private:
             wonP = kept(wonP, !first);
             prefetch(d[std::max<std::ptrdiff_t>(q - d - 1 - ahead, 0)]);
             prefetch(buf[std::max<std::ptrdiff_t>(p - buf - 1 - ahead, 0)]);
+            prefetch_deep(d[std::max<std::ptrdiff_t>(q - d - 1 - ahead / 2, 0)]);
+            prefetch_deep(buf[std::max<std::ptrdiff_t>(p - buf - 1 - ahead / 2, 0)]);
             if ((wonP | wonQ) > kGallop) [[unlikely]] {
                 if (first) {
                     entry* from = gallop_back(d, q, [&](const entry& x) { return less(p[-1], x); });
@@ -822,6 +852,8 @@ private:
                     p += !second;
                     prefetch(p[std::min(ahead, g.stop - 1 - p)]);
                     prefetch(q[std::min(ahead, qEnd - 1 - q)]);
+                    prefetch_deep(p[std::min(ahead / 2, g.stop - 1 - p)]);
+                    prefetch_deep(q[std::min(ahead / 2, qEnd - 1 - q)]);
                 }
                 g.streaky = m >= 2 * kStreak && changes * kStreak <= m;
             }
