@@ -18,11 +18,10 @@
 // Which sort to use:
 // - tessik::sort when memory allows: it is the fastest, faster than copying
 //   the iterators into a std::vector, std::sort-ing them and relinking (on
-//   every input shape, node layout and element type measured; about even
-//   on random strings whose nodes lie scattered), and much faster on input
-//   that is partly in order. With a projection to an integer key it is
-//   about as fast as std::sort on (key, iterator) pairs where the nodes lie
-//   in memory order, and faster where they are scattered.
+//   every input shape, node layout and element type measured), and much
+//   faster on input that is partly in order. With a projection to a key it
+//   is also faster than std::sort on (key, iterator) pairs, if by less
+//   where the nodes lie in memory order.
 // - tessik::power_sort when no buffer may be taken: in place, stable,
 //   n log2 n + O(n) comparisons, but it walks the list's nodes, which is
 //   slower once they no longer fit in cache.
