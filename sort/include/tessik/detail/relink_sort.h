@@ -82,7 +82,9 @@
 //
 // Where the key is kept in the array, proj is called at most about 1.5
 // times an element: once as the array is filled, and again for the entries
-// a merge's buffer overwrote; otherwise twice a comparison.
+// a merge's buffer overwrote; otherwise twice a comparison, and where proj
+// returns a reference to something with data() (a std::string), up to
+// twice more a comparison, to prefetch what data() points at.
 //
 // Exceptions: comp and proj are called only before the list is first
 // relinked, and in the final merge. If one of them throws before, the list
