@@ -326,7 +326,9 @@ public:
     static constexpr std::size_t kChains = 16;   // walks at once when the list is read again
     static constexpr std::size_t kStage = 128;   // most entries a stage of the final merge holds
     static constexpr std::size_t kStreak = 8;    // a final merge searches ahead once stretches are longer
-    static constexpr std::size_t kPool = 16384 / sizeof(entry);  // all stages' room: 16 KiB of stack
+    // All stages' room: 16 KiB of stack, or for an iterator too large for
+    // that, room for two entries a stage (four for stage 0).
+    static constexpr std::size_t kPool = std::max<std::size_t>(16384 / sizeof(entry), 2 * (kMaxParts + 1));
     static constexpr bool kRaw = std::is_trivially_copyable_v<entry> && std::is_trivially_destructible_v<entry>;
 
     relink_sorter(L& list, Entries entries, entry* a, std::size_t n)
