@@ -9,6 +9,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -316,7 +317,12 @@ std::unique_ptr<PreparedSort> PrepareWith(Contender contender, std::span<const i
     case Contender::VectorKeyRelinkStable:
         return make(list(), [](List& l, Order o, sort_stats*) { VectorKeyRelink(l, o, true); });
     case Contender::Fast:
-        return make(list(), [](List& l, Order o, sort_stats*) { tessik::sort(l, Comp{o}); });
+        // Numbers are sorted as a user would sort them, by the order itself
+        // (std::less<> or std::greater<>), which tessik::sort recognises.
+        return make(list(), [](List& l, Order o, sort_stats*) {
+            if constexpr (std::is_same_v<E, int32_t>) tessik::sort(l, o);
+            else tessik::sort(l, Comp{o});
+        });
     case Contender::FastKey:
         return make(list(), [](List& l, Order o, sort_stats*) {
             tessik::sort(l, o, [](const E& e) { return KeyOf(e); });

@@ -577,6 +577,47 @@ TEST(RelinkSort, SmallKeysKeptBesideTheirNodesOnEveryShape) {
     }
 }
 
+// Integer keys ordered by std::less or std::greater (in any of their forms)
+// are sorted by their digits in a part with many runs: keys of each width and
+// sign, from four values to all 64 bits, in both entry layouts (the key with
+// an offset, or with the iterator). Enough values for a part of that size,
+// and one merged after it.
+TEST(RelinkSort, IntegerKeysSortedByDigitsInTheOrderOfStableSort) {
+    enum class Grade : int8_t { kLow = -100, kHigh = 100 };
+    const auto wide = [](const Record& r) {  // every bit, either sign
+        return static_cast<int64_t>(static_cast<uint64_t>(r.key) * 0x9E3779B97F4A7C15u);
+    };
+    const auto unsignedWide = [](const Record& r) { return static_cast<uint64_t>(r.key) * 0x9E3779B97F4A7C15u; };
+    const auto small = [](const Record& r) { return static_cast<int16_t>(r.key % 600 - 300); };
+    const auto byte = [](const Record& r) { return static_cast<unsigned char>(r.key); };
+    const auto grade = [](const Record& r) { return static_cast<Grade>(r.key % 200 - 100); };
+    for (const tessik::ShapeInfo& shape : tessik::AllShapes()) {
+        for (uint32_t range : {4u, 1000u, 1u << 30}) {
+            const std::vector<int32_t> values = MakeValues(shape.shape, 40000, kSeed, range);
+            for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+                SCOPED_TRACE(::testing::Message() << shape.name << " range " << range
+                                                  << (layout == Layout::kOrdered ? " ordered" : " scattered"));
+                auto ints = MakeList<IntType>(values, layout);
+                ExpectSortedAsStable(ints, std::less<>{});
+                auto intsDown = MakeList<IntType>(values, layout);
+                ExpectSortedAsStable(intsDown, std::ranges::greater{});
+                auto a = MakeList<RecordType>(values, layout);
+                ExpectSortedAsStable(a, std::less<>{}, &Record::key);
+                auto b = MakeList<RecordType>(values, layout);
+                ExpectSortedAsStable(b, std::greater<int64_t>{}, wide);
+                auto c = MakeList<RecordType>(values, layout);
+                ExpectSortedAsStable(c, std::ranges::less{}, unsignedWide);
+                auto d = MakeList<RecordType>(values, layout);
+                ExpectSortedAsStable(d, std::less<int16_t>{}, small);
+                auto e = MakeList<RecordType>(values, layout);
+                ExpectSortedAsStable(e, std::greater<>{}, byte);
+                auto f = MakeList<RecordType>(values, layout);
+                ExpectSortedAsStable(f, std::less<>{}, grade);
+            }
+        }
+    }
+}
+
 // Where a node lies is kept as a signed 32-bit count of 8 bytes from the
 // first node: the offsets at the ends of that range, just past them, not a
 // multiple of 8, and a first node near either end of the address space.

@@ -137,6 +137,47 @@ inline bool coin(bool b) {
 #endif
 }
 
+// An integer key (or an enumeration's) ordered by std::less or
+// std::greater, in any of their forms, is in the order of its bits once a
+// signed key's sign bit is flipped (and, for greater, every bit): such keys
+// can be sorted digit by digit. 1 for less, -1 for greater, else 0.
+template <class Key>
+struct digit_type {
+    using type = Key;
+};
+template <class Key>
+    requires std::is_enum_v<Key>
+struct digit_type<Key> {
+    using type = std::underlying_type_t<Key>;
+};
+
+template <class Comp, class Key>
+constexpr int digit_order() {
+    using C = std::remove_cv_t<Comp>;
+    using I = typename digit_type<Key>::type;
+    if constexpr (!std::is_integral_v<I> || std::is_same_v<I, bool> || sizeof(I) > sizeof(std::uint64_t))
+        return 0;
+    else if constexpr (std::is_same_v<C, std::less<>> || std::is_same_v<C, std::less<Key>> ||
+                       std::is_same_v<C, std::ranges::less>)
+        return 1;
+    else if constexpr (std::is_same_v<C, std::greater<>> || std::is_same_v<C, std::greater<Key>> ||
+                       std::is_same_v<C, std::ranges::greater>)
+        return -1;
+    else
+        return 0;
+}
+
+// The key as an unsigned number in the order `order` (of digit_order) asks.
+template <int order, class Key>
+std::uint64_t digits_of(Key key) {
+    using I = typename digit_type<Key>::type;
+    using U = std::make_unsigned_t<I>;
+    U u = static_cast<U>(static_cast<I>(key));
+    if constexpr (std::is_signed_v<I>) u = static_cast<U>(u ^ (U{1} << (8 * sizeof(U) - 1)));
+    if constexpr (order < 0) u = static_cast<U>(~u);
+    return u;
+}
+
 // Entries that are the list's iterators: every comparison reads two nodes.
 template <class It, class Comp, class Proj>
 struct node_entries {
@@ -183,11 +224,13 @@ struct keyed_entries {
         { k.data() } -> std::convertible_to<const void*>;
     };
     static constexpr bool kCheap = std::is_arithmetic_v<Key> || std::is_enum_v<Key> || std::is_pointer_v<Key>;
+    static constexpr int kDigits = digit_order<Comp, Key>();
 
     Comp& comp;
     Proj& proj;
 
     static constexpr bool fits() { return true; }
+    static std::uint64_t digits(const entry& e) { return digits_of<kDigits>(e.key); }
     entry make(It it) { return entry{std::invoke(proj, *it), it}; }
     static It node(const entry& e) { return e.at; }
     TESSIK_PREFETCHES static void prefetch([[maybe_unused]] const entry& e) {
@@ -218,7 +261,10 @@ struct packed_entries {
     static_assert(sizeof(entry) == sizeof(typename fallback::entry));
     static constexpr bool kPrefetches = false;
     static constexpr bool kCheap = true;
+    static constexpr int kDigits = digit_order<Comp, Key>();
     static constexpr unsigned kShift = 3;
+
+    static std::uint64_t digits(const entry& e) { return digits_of<kDigits>(e.key); }
 
     Comp& comp;
     Proj& proj;
@@ -326,6 +372,9 @@ public:
     static constexpr std::size_t kChains = 16;   // walks at once when the list is read again
     static constexpr std::size_t kStage = 128;   // most entries a stage of the final merge holds
     static constexpr std::size_t kStreak = 8;    // a final merge searches ahead once stretches are longer
+    static constexpr bool kByDigits = requires { requires Entries::kDigits != 0; };
+    static constexpr unsigned kDigitBits = 11;           // widest digit: 2048 counters
+    static constexpr std::size_t kDigitsFrom = 1 << 14;  // shorter parts are merged
     // All stages' room: 16 KiB of stack, or for an iterator too large for
     // that, room for two entries a stage (four for stage 0).
     static constexpr std::size_t kPool = std::max<std::size_t>(16384 / sizeof(entry), 2 * (kMaxParts + 1));
@@ -514,6 +563,8 @@ private:
         for (std::size_t i = 0; i < kAhead; ++i) prefetch_at(d + i);
         std::size_t len = collect(d, free);
         if (len >= target) return len;
+        if constexpr (kByDigits)
+            if (target >= kDigitsFrom && by_digits(d, len, target, buf)) return target;
         len = extend(d, len, std::min(kMinRun, target));
 
         struct pending {
@@ -546,6 +597,86 @@ private:
             len += below.len;
         }
         return target;
+    }
+
+    // Sorts d[0, target) by its keys' digits where that is likely quicker
+    // than merging its runs (d[0, first) is the first), and says whether it
+    // did. Merging costs about a pass over the part for each doubling of
+    // its runs, unless the runs hardly overlap (input in order but for a
+    // few entries), where most of it is copying; by digits, each half of
+    // the part costs two passes a digit (one to count, one to move), and
+    // one merge joins the halves. Half a part is what buf is sure to hold.
+    bool by_digits(entry* d, std::size_t first, std::size_t target, entry* buf) {
+        constexpr std::size_t kSure = 8, kNever = 256;  // runs: always merged, never merged
+        // Pairs far apart, chosen without a pattern that a period in the
+        // input could match: in order but for a few entries if hardly any
+        // of them is out of order.
+        constexpr std::size_t kPairs = 1024;
+        std::size_t inverted = 0;
+        std::uint64_t mix = 0x9E3779B97F4A7C15u;
+        for (std::size_t k = 0; k < kPairs; ++k) {
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+            const std::size_t i = static_cast<std::size_t>((mix >> 16) % target);
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+            const std::size_t j = static_cast<std::size_t>((mix >> 16) % target);
+            const std::uint64_t x = Entries::digits(d[std::min(i, j)]), y = Entries::digits(d[std::max(i, j)]);
+            inverted += static_cast<std::size_t>(y < x);
+        }
+        if (inverted * 10 < kPairs) return false;
+        // Runs counted as the turns between ascending and descending
+        // stretches (ties do not turn), up to kNever; without a branch.
+        std::size_t turns = 0;
+        int last = 1;  // the first run ascends, or has been reversed
+        for (std::size_t i = first; i < target && turns / 2 <= kNever; i += 1024) {
+            const std::size_t stop = std::min(target, i + 1024);
+            for (std::size_t j = i; j < stop; ++j) {
+                const std::uint64_t x = Entries::digits(d[j - 1]), y = Entries::digits(d[j]);
+                const int dir = (x < y) - (y < x);
+                turns += static_cast<std::size_t>(dir != 0 && dir != last);
+                last = dir != 0 ? dir : last;
+            }
+        }
+        const std::size_t runs = turns / 2 + 1;
+        if (runs <= kSure) return false;
+        std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
+        for (std::size_t i = 0; i < target; ++i) {
+            const std::uint64_t x = Entries::digits(d[i]);
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        const unsigned bits = static_cast<unsigned>(std::bit_width(hi - lo));
+        const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
+        if (passes == 0 || (runs <= kNever && runs <= std::size_t{1} << (passes + 2))) return false;
+        const std::size_t half = (target + 1) / 2;
+        sort_digits(d, half, buf, lo, bits, passes);
+        sort_digits(d + half, target - half, buf, lo, bits, passes);
+        dirty_ = std::max(dirty_, half);
+        merge(d, half, target - half, buf);
+        return true;
+    }
+
+    // Sorts d[0, m) by the keys less lo, whose bits are under `bits`, in
+    // `passes` digits from the lowest, each moving the entries between d
+    // and buf (which holds m) in their order within a digit: stable.
+    void sort_digits(entry* d, std::size_t m, entry* buf, std::uint64_t lo, unsigned bits, unsigned passes) {
+        const unsigned width = (bits + passes - 1) / passes;
+        const std::size_t buckets = std::size_t{1} << width;
+        std::size_t at[std::size_t{1} << kDigitBits];
+        entry* from = d;
+        entry* to = buf;
+        for (unsigned shift = 0; shift < bits; shift += width) {
+            const auto digit = [&](const entry& e) {
+                return static_cast<std::size_t>((Entries::digits(e) - lo) >> shift) & (buckets - 1);
+            };
+            std::fill(at, at + buckets, std::size_t{0});
+            for (std::size_t i = 0; i < m; ++i) ++at[digit(from[i])];
+            if (at[digit(from[0])] == m) continue;  // one digit for all: nothing moves
+            std::size_t sum = 0;
+            for (std::size_t b = 0; b < buckets; ++b) sum += std::exchange(at[b], sum);
+            for (std::size_t i = 0; i < m; ++i) to[at[digit(from[i])]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != d) std::copy(from, from + m, d);
     }
 
     // Merges the sorted d[0, na) and d[na, na + nb); buf holds min(na, nb).
