@@ -28,32 +28,40 @@
 // - tessik::tessik_sort when the program's exact order and counts matter.
 //
 // How it works. Two walks, from either end of the list to its middle, first
-// check whether it is already in order: if so, that costs n - 1 comparisons,
-// no relinking and no allocation. Otherwise one array of entries is taken,
-// and two such walks fill it in list order (two walks load two nodes at a
-// time; a list whose nodes lie scattered in memory is read at the speed of
-// its cache misses). The array is then sorted in parts: the first takes
-// about 2/3 of it and is sorted by natural-run powersort (Munro and Wild,
-// 2018; non-descending runs kept, descending ones reversed, with each block
-// of equal neighbours kept in its order; short runs lengthened by insertion)
-// with the last third of the array as the merge buffer. The entries a merge
-// overwrote there are then read again from the list, along 16 nodes noted
-// beforehand, 16 walks at a time. The next part takes 2/3 of what is left,
-// and so on, down to a short tail sorted by insertion. A merge in which one
-// run keeps winning searches ahead in it by steps of 1, 2, 4, ... and takes
-// the stretch whole, so that long stretches in order, and few distinct
-// values, merge at the speed of copying. Last, one merge of these parts
-// relinks the list in a single pass, leaving every node that is already in
-// place where it is. It is a chain of two-way merges, each the length of a
-// short buffer at a time: the first part with what the merge of the others
-// gives, that with the third and the rest, and so on (an element of the
-// first part costs one comparison, of the next two, ...; ties go to the
-// earlier part; a stretch of one input that comes whole before the other's
-// next entry is copied at once). Those merges run without a branch on the
-// keys, and relinking then knows its next entries well in advance. Every
-// pass over the array prefetches the nodes it is about to compare or
-// relink, which the array makes known in advance: this hides most of the
-// memory latency a list sort otherwise waits on.
+// check whether it is already in order: if so, that costs n - 1
+// comparisons, no relinking and no allocation. Otherwise one array of
+// entries is taken, and two such walks fill it in list order (two walks
+// load two nodes at a time; a list whose nodes lie scattered in memory is
+// read at the speed of its cache misses). The array is then sorted in
+// parts: the first takes about 2/3 of it and is sorted by natural-run
+// powersort (Munro and Wild, 2018; non-descending runs kept, descending
+// ones reversed, with each block of equal neighbours kept in its order;
+// short runs lengthened by insertion) with the last third of the array as
+// the merge buffer. The entries a merge overwrote there are then read again
+// from the list, along 16 nodes noted beforehand, 16 walks at a time. The
+// next part takes 2/3 of what is left, and so on, down to a short tail
+// sorted by insertion. Where the keys in the array are integers (or
+// enumerations) ordered by std::less or std::greater (any of their forms:
+// std::less<>, std::less<Key>, std::ranges::less), a part of 16,384 entries
+// or more whose runs are many and overlap (of a sample of pairs far apart,
+// a tenth or more in order and a tenth or more out of order) is sorted by
+// its keys' digits instead: each half of the part, in passes of up to 11
+// bits from the lowest, through the other half's room, and one merge joins
+// the halves; comp is then not called for those passes, and the order is
+// the same. A merge in which one run keeps winning searches ahead in it by
+// steps of 1, 2, 4, ... and takes the stretch whole, so that long stretches
+// in order, and few distinct values, merge at the speed of copying. Last,
+// one merge of these parts relinks the list in a single pass, leaving every
+// node that is already in place where it is. It is a chain of two-way
+// merges, each the length of a short buffer at a time: the first part with
+// what the merge of the others gives, that with the third and the rest, and
+// so on (an element of the first part costs one comparison, of the next
+// two, ...; ties go to the earlier part; a stretch of one input that comes
+// whole before the other's next entry is copied at once). Those merges run
+// without a branch on the keys, and relinking then knows its next entries
+// well in advance. Every pass over the array prefetches the nodes it is
+// about to compare or relink, which the array makes known in advance: this
+// hides most of the memory latency a list sort otherwise waits on.
 //
 // Memory: one entry per element (n entries), taken with new (std::nothrow);
 // from 4 MiB on it is aligned to 2 MiB and, on Linux, advised to be backed
@@ -71,12 +79,14 @@
 // is prefetched where it points). If the buffer cannot be had, the list is
 // sorted in place by tessik::power_sort instead (the same order, slower).
 // Nothing else is allocated, and the list's allocator is never used; the
-// final merge's buffers take 16 KiB of the stack.
+// final merge's buffers take 16 KiB of the stack, as do the counters of a
+// sort by digits.
 //
 // Complexity: O(n log n) comparisons in the worst case (for a million
 // random values 0.98 n log2 n, or 1.14 where numbers are kept in the array:
 // there short runs are lengthened by a linear search, more comparisons in
-// less time), fewer for input with long runs in order: n - 1
+// less time; by digits, O(n) for each part, plus one merge), fewer for
+// input with long runs in order: n - 1
 // for input in order, n for input strictly descending (ties in a descending
 // run cost two each). Relinking moves each node at most once.
 //
@@ -602,17 +612,18 @@ private:
     // Sorts d[0, target) by its keys' digits where that is likely quicker
     // than merging its runs (d[0, first) is the first), and says whether it
     // did. Merging costs about a pass over the part for each doubling of
-    // its runs, unless the runs hardly overlap (input in order but for a
-    // few entries), where most of it is copying; by digits, each half of
+    // its runs, unless the runs hardly overlap, where most of it is
+    // copying; by digits, each half of
     // the part costs two passes a digit (one to count, one to move), and
     // one merge joins the halves. Half a part is what buf is sure to hold.
     bool by_digits(entry* d, std::size_t first, std::size_t target, entry* buf) {
         constexpr std::size_t kSure = 8, kNever = 256;  // runs: always merged, never merged
         // Pairs far apart, chosen without a pattern that a period in the
-        // input could match: in order but for a few entries if hardly any
-        // of them is out of order.
+        // input could match: where hardly any is out of order (input in
+        // order but for a few entries), or hardly any in order (runs each
+        // below the one before), the runs hardly overlap.
         constexpr std::size_t kPairs = 1024;
-        std::size_t inverted = 0;
+        std::size_t inverted = 0, ordered = 0;
         std::uint64_t mix = 0x9E3779B97F4A7C15u;
         for (std::size_t k = 0; k < kPairs; ++k) {
             mix = mix * 6364136223846793005u + 1442695040888963407u;
@@ -621,8 +632,9 @@ private:
             const std::size_t j = static_cast<std::size_t>((mix >> 16) % target);
             const std::uint64_t x = Entries::digits(d[std::min(i, j)]), y = Entries::digits(d[std::max(i, j)]);
             inverted += static_cast<std::size_t>(y < x);
+            ordered += static_cast<std::size_t>(x < y);
         }
-        if (inverted * 10 < kPairs) return false;
+        if (std::min(inverted, ordered) * 10 < kPairs) return false;
         // Runs counted as the turns between ascending and descending
         // stretches (ties do not turn), up to kNever; without a branch.
         std::size_t turns = 0;
