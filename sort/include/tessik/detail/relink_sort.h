@@ -20,8 +20,9 @@
 //   the iterators into a std::vector, std::sort-ing them and relinking (on
 //   every input shape, node layout and element type measured), and much
 //   faster on input that is partly in order. With a projection to a key it
-//   is also faster than std::sort on (key, iterator) pairs, if by less
-//   where the nodes lie in memory order.
+//   is also faster than std::sort on (key, iterator) pairs, and integer keys
+//   ordered by std::less or std::greater are sorted by their digits where
+//   that is quicker.
 // - tessik::power_sort when no buffer may be taken: in place, stable,
 //   n log2 n + O(n) comparisons, but it walks the list's nodes, which is
 //   slower once they no longer fit in cache.
