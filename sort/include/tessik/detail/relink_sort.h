@@ -614,9 +614,9 @@ private:
     // than merging its runs (d[0, first) is the first), and says whether it
     // did. Merging costs about a pass over the part for each doubling of
     // its runs, unless the runs hardly overlap, where most of it is
-    // copying; by digits, each half of
-    // the part costs two passes a digit (one to count, one to move), and
-    // one merge joins the halves. Half a part is what buf is sure to hold.
+    // copying; by digits, each half of the part costs two passes a digit
+    // (one to count, one to move), and one merge joins the halves. Half a
+    // part is what buf is sure to hold.
     bool by_digits(entry* d, std::size_t first, std::size_t target, entry* buf) {
         constexpr std::size_t kSure = 8, kNever = 256;  // runs: always merged, never merged
         // Pairs far apart, chosen without a pattern that a period in the
