@@ -577,13 +577,17 @@ TEST(RelinkSort, SmallKeysKeptBesideTheirNodesOnEveryShape) {
     }
 }
 
+// An enumeration of a program's own may order itself against its values:
+// std::less then calls that, and no digits of the values give its order.
+enum class Grade : int8_t { kLow = -100, kHigh = 100 };
+constexpr bool operator<(Grade a, Grade b) { return static_cast<int8_t>(a) > static_cast<int8_t>(b); }
+
 // Integer keys ordered by std::less or std::greater (in any of their forms)
 // are sorted by their digits in a part with many runs: keys of each width and
 // sign, from four values to all 64 bits, in both entry layouts (the key with
 // an offset, or with the iterator). Enough values for a part of that size,
 // and one merged after it.
 TEST(RelinkSort, IntegerKeysSortedByDigitsInTheOrderOfStableSort) {
-    enum class Grade : int8_t { kLow = -100, kHigh = 100 };
     const auto wide = [](const Record& r) {  // every bit, either sign
         return static_cast<int64_t>(static_cast<uint64_t>(r.key) * 0x9E3779B97F4A7C15u);
     };

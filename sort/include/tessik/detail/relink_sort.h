@@ -21,8 +21,8 @@
 //   every input shape, node layout and element type measured), and much
 //   faster on input that is partly in order. With a projection to a key it
 //   is also faster than std::sort on (key, iterator) pairs, and integer keys
-//   ordered by std::less or std::greater are sorted by their digits where
-//   that is quicker.
+//   kept in its array (see Memory) and ordered by std::less or std::greater
+//   are sorted by their digits where that is quicker.
 // - tessik::power_sort when no buffer may be taken: in place, stable,
 //   n log2 n + O(n) comparisons, but it walks the list's nodes, which is
 //   slower once they no longer fit in cache.
@@ -41,15 +41,15 @@
 // the merge buffer. The entries a merge overwrote there are then read again
 // from the list, along 16 nodes noted beforehand, 16 walks at a time. The
 // next part takes 2/3 of what is left, and so on, down to a short tail
-// sorted by insertion. Where the keys in the array are integers (or
-// enumerations) ordered by std::less or std::greater (any of their forms:
-// std::less<>, std::less<Key>, std::ranges::less), a part of 16,384 entries
-// or more whose runs are many and overlap (of a sample of pairs far apart,
-// a tenth or more in order and a tenth or more out of order) is sorted by
-// its keys' digits instead: each half of the part, in passes of up to 11
-// bits from the lowest, through the other half's room, and one merge joins
-// the halves; comp is then not called for those passes, and the order is
-// the same. A merge in which one run keeps winning searches ahead in it by
+// sorted by insertion. Where the keys in the array are integers ordered by
+// std::less or std::greater (any of their forms: std::less<>,
+// std::less<Key>, std::ranges::less), a part of 16,384 entries or more
+// whose runs are many and overlap (of a sample of pairs at random places, a
+// tenth or more in order and a tenth or more out of order) is sorted by its
+// keys' digits instead: each half of the part, in passes of up to 11 bits
+// from the lowest, through the merge buffer, and one merge joins the
+// halves; comp is then not called for those passes, and the order is the
+// same. A merge in which one run keeps winning searches ahead in it by
 // steps of 1, 2, 4, ... and takes the stretch whole, so that long stretches
 // in order, and few distinct values, merge at the speed of copying. Last,
 // one merge of these parts relinks the list in a single pass, leaving every
@@ -148,25 +148,16 @@ inline bool coin(bool b) {
 #endif
 }
 
-// An integer key (or an enumeration's) ordered by std::less or
-// std::greater, in any of their forms, is in the order of its bits once a
-// signed key's sign bit is flipped (and, for greater, every bit): such keys
-// can be sorted digit by digit. 1 for less, -1 for greater, else 0.
-template <class Key>
-struct digit_type {
-    using type = Key;
-};
-template <class Key>
-    requires std::is_enum_v<Key>
-struct digit_type<Key> {
-    using type = std::underlying_type_t<Key>;
-};
-
+// An integer key ordered by std::less or std::greater, in any of their
+// forms, is in the order of its bits once a signed key's sign bit is
+// flipped (and, for greater, every bit): such keys can be sorted digit by
+// digit. 1 for less, -1 for greater, else 0. Not enumerations: a program
+// may give its own an operator< or a specialisation of std::less, which
+// these function objects then call.
 template <class Comp, class Key>
 constexpr int digit_order() {
     using C = std::remove_cv_t<Comp>;
-    using I = typename digit_type<Key>::type;
-    if constexpr (!std::is_integral_v<I> || std::is_same_v<I, bool> || sizeof(I) > sizeof(std::uint64_t))
+    if constexpr (!std::is_integral_v<Key> || std::is_same_v<Key, bool> || sizeof(Key) > sizeof(std::uint64_t))
         return 0;
     else if constexpr (std::is_same_v<C, std::less<>> || std::is_same_v<C, std::less<Key>> ||
                        std::is_same_v<C, std::ranges::less>)
@@ -181,10 +172,9 @@ constexpr int digit_order() {
 // The key as an unsigned number in the order `order` (of digit_order) asks.
 template <int order, class Key>
 std::uint64_t digits_of(Key key) {
-    using I = typename digit_type<Key>::type;
-    using U = std::make_unsigned_t<I>;
-    U u = static_cast<U>(static_cast<I>(key));
-    if constexpr (std::is_signed_v<I>) u = static_cast<U>(u ^ (U{1} << (8 * sizeof(U) - 1)));
+    using U = std::make_unsigned_t<Key>;
+    U u = static_cast<U>(key);
+    if constexpr (std::is_signed_v<Key>) u = static_cast<U>(u ^ (U{1} << (8 * sizeof(U) - 1)));
     if constexpr (order < 0) u = static_cast<U>(~u);
     return u;
 }
@@ -567,9 +557,9 @@ private:
     }
 
     // Sorts the next part into d: `free` entries are left in the list, the
-    // part aims at `target` of them; buf holds at least target / 2 entries.
-    // A first run reaching past target makes the part alone. Returns the
-    // part's length.
+    // part aims at `target` of them; buf holds at least (target + 1) / 2
+    // entries. A first run reaching past target makes the part alone.
+    // Returns the part's length.
     std::size_t sort_part(entry* d, std::size_t free, std::size_t target, entry* buf) {
         for (std::size_t i = 0; i < kAhead; ++i) prefetch_at(d + i);
         std::size_t len = collect(d, free);
@@ -619,10 +609,11 @@ private:
     // part is what buf is sure to hold.
     bool by_digits(entry* d, std::size_t first, std::size_t target, entry* buf) {
         constexpr std::size_t kSure = 8, kNever = 256;  // runs: always merged, never merged
-        // Pairs far apart, chosen without a pattern that a period in the
-        // input could match: where hardly any is out of order (input in
-        // order but for a few entries), or hardly any in order (runs each
-        // below the one before), the runs hardly overlap.
+        // Pairs at random places (far apart, mostly), chosen without a
+        // pattern that a period in the input could match: where hardly any
+        // is out of order (input in order but for a few entries), or hardly
+        // any in order (runs each below the one before), the runs hardly
+        // overlap.
         constexpr std::size_t kPairs = 1024;
         std::size_t inverted = 0, ordered = 0;
         std::uint64_t mix = 0x9E3779B97F4A7C15u;
