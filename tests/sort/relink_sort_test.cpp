@@ -622,6 +622,44 @@ TEST(RelinkSort, IntegerKeysSortedByDigitsInTheOrderOfStableSort) {
     }
 }
 
+// Keys spanning at most 2048 values are spliced into place one by one,
+// each behind the last node with a key not after its own, found through a
+// bitmap of the keys seen in words of 64: spans at that limit and one past
+// it, keys only at the ends of the span or a word apart (the search for
+// the nearest key below crosses empty words), keys first seen from the top
+// down (each new key goes first), either sign, both orders.
+TEST(RelinkSort, FewDistinctKeysSplicedInTheOrderOfStableSort) {
+    constexpr int32_t kN = 20000;
+    const struct {
+        const char* name;
+        int32_t (*key)(int32_t i, uint32_t r);  // i: position in the list, r: a random number
+    } kCases[] = {
+        {"2048 values", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 2048); }},
+        {"2049 values", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 2049); }},
+        {"the span's ends", [](int32_t, uint32_t r) { return r % 2 == 0 ? -1000 : 1047; }},
+        {"a word apart", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 32 * 64 + r % 3); }},
+        {"first seen from the top", [](int32_t i, uint32_t r) {
+             return i < 2048 ? 2047 - i : static_cast<int32_t>(r % 2048);
+         }},
+        {"either sign", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 301) - 150; }},
+        {"a sawtooth, falling", [](int32_t i, uint32_t) { return 999 - i % 1000; }},
+    };
+    for (const auto& c : kCases) {
+        std::vector<int32_t> values(kN);
+        std::mt19937 random(kSeed);
+        for (int32_t i = 0; i < kN; ++i) values[static_cast<std::size_t>(i)] = c.key(i, random());
+        for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (layout == Layout::kOrdered ? " ordered" : " scattered"));
+            auto up = MakeList<IntType>(values, layout);
+            ExpectSortedAsStable(up, std::less<>{});
+            auto down = MakeList<IntType>(values, layout);
+            ExpectSortedAsStable(down, std::greater<>{});
+            auto records = MakeList<RecordType>(values, layout);
+            ExpectSortedAsStable(records, std::ranges::less{}, &Record::key);
+        }
+    }
+}
+
 // Where a node lies is kept as a signed 32-bit count of 8 bytes from the
 // first node: the offsets at the ends of that range, just past them, not a
 // multiple of 8, and a first node near either end of the address space.
@@ -755,6 +793,16 @@ TEST(RelinkSort, CheckedListOfEveryShape) {
         auto strings = MakeList<StringType, __gnu_debug::list<std::string>>(MakeValues(shape.shape, 2000, kSeed, kRange),
                                                                           Layout::kScattered);
         ExpectSortedAsStable(strings, Less{}, StringType::kCopyingProj);
+    }
+    // Integer keys under std::less and std::greater, enough of them to be
+    // sorted by their digits, or spliced into place where they are few.
+    for (uint32_t range : {1000u, 1u << 30}) {
+        SCOPED_TRACE(::testing::Message() << "range " << range);
+        const std::vector<int32_t> values = MakeValues(tessik::Shape::Random, 20000, kSeed, range);
+        auto up = MakeList<IntType, L>(values, Layout::kScattered);
+        ExpectSortedAsStable(up, std::less<>{});
+        auto down = MakeList<IntType, L>(values, Layout::kOrdered);
+        ExpectSortedAsStable(down, std::greater<>{});
     }
 }
 #endif

@@ -49,7 +49,11 @@
 // keys' digits instead: each half of the part, in passes of up to 11 bits
 // from the lowest, through the merge buffer, and one merge joins the
 // halves; comp is then not called for those passes, and the order is the
-// same. A merge in which one run keeps winning searches ahead in it by
+// same. Where such keys, in a list of 16,384 or more whose runs are many and
+// overlap, span at most 2,048 values (few distinct ones, a sawtooth), the
+// array is not sorted at all: each node in turn, in list order, is spliced
+// in behind the last one placed with a key not after its own, which sorts
+// the list, stably, in one pass without a comparison. A merge in which one run keeps winning searches ahead in it by
 // steps of 1, 2, 4, ... and takes the stretch whole, so that long stretches
 // in order, and few distinct values, merge at the speed of copying. Last,
 // one merge of these parts relinks the list in a single pass, leaving every
@@ -81,12 +85,14 @@
 // sorted in place by tessik::power_sort instead (the same order, slower).
 // Nothing else is allocated, and the list's allocator is never used; the
 // final merge's buffers take 16 KiB of the stack, as do the counters of a
-// sort by digits.
+// sort by digits, and the last node of each key when few distinct keys are
+// spliced into place (plus 256 bytes).
 //
 // Complexity: O(n log n) comparisons in the worst case (for a million
 // random values 0.98 n log2 n, or 1.14 where numbers are kept in the array:
 // there short runs are lengthened by a linear search, more comparisons in
-// less time; by digits, O(n) for each part, plus one merge), fewer for
+// less time; by digits, O(n) for each part, plus one merge; spliced by
+// key, O(n) and none), fewer for
 // input with long runs in order: n - 1
 // for input in order, n for input strictly descending (ties in a descending
 // run cost two each). Relinking moves each node at most once.
@@ -376,6 +382,8 @@ public:
     static constexpr bool kByDigits = requires { requires Entries::kDigits != 0; };
     static constexpr unsigned kDigitBits = 11;           // widest digit: 2048 counters
     static constexpr std::size_t kDigitsFrom = 1 << 14;  // shorter parts are merged
+    static constexpr std::size_t kSureRuns = 8;     // parts with no more runs are always merged
+    static constexpr std::size_t kNeverRuns = 256;  // parts with more are sorted by digits
     // All stages' room: 16 KiB of stack, or for an iterator too large for
     // that, room for two entries a stage (four for stage 0).
     static constexpr std::size_t kPool = std::max<std::size_t>(16384 / sizeof(entry), 2 * (kMaxParts + 1));
@@ -389,6 +397,8 @@ public:
     bool run() {
         fill();
         if (!e_.fits()) return false;
+        if constexpr (kByDigits)
+            if (n_ >= kDigitsFrom && by_values()) return true;
         std::size_t bounds[kMaxParts + 1];
         std::size_t parts = 0;
         std::size_t s = 0;
@@ -600,6 +610,63 @@ private:
         return target;
     }
 
+    // Where the keys span at most 2^kDigitBits values and the runs are many
+    // and overlap, the array need not be sorted: each node, in list order,
+    // is spliced in behind the last one placed with a key not after its
+    // own, which sorts the list stably in one pass, with no comparison.
+    // Says whether it did.
+    bool by_values() {
+        constexpr std::size_t kValues = std::size_t{1} << kDigitBits;
+        // The span first: where it is wide, that is seen within a few
+        // entries, as a rule.
+        std::uint64_t lo = Entries::digits(a_[0]), hi = lo;
+        for (std::size_t i = 1; i < n_; ++i) {
+            const std::uint64_t x = Entries::digits(a_[i]);
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+            if (hi - lo >= kValues) return false;
+        }
+        if (overlapping_runs(a_, 1, n_) <= kSureRuns) return false;
+        // The list is the placed nodes in sorted order, then the others in
+        // their first order: a_[i]'s node is the first of those.
+        std::size_t last[kValues];                    // a_'s index of the last node placed with each key
+        std::uint64_t placed[kValues / 64] = {};      // the keys placed so far
+        // Each step writes the links of its node, of its neighbours, and
+        // of the last one placed with its key and that one's next: the
+        // first are loaded kRelinkAhead steps ahead (with the next node,
+        // one of its neighbours), the last two three quarters as far.
+        constexpr std::size_t ahead = kRelinkAhead, soon = kRelinkAhead - kRelinkAhead / 4;
+        const It end = list_.end();
+        for (std::size_t i = 0; i < ahead; ++i) prefetch_node(a_[i]);
+        for (std::size_t i = 0; i < n_; ++i) {
+            if (i + ahead < n_) prefetch_node(a_[i + ahead]);
+            if (i + soon < n_) {
+                const auto u = static_cast<std::size_t>(Entries::digits(a_[i + soon]) - lo);
+                if (placed[u / 64] >> (u % 64) & 1) {
+                    const It t = e_.node(a_[last[u]]);
+                    relink_prefetch(t);
+                    if (const It after = std::next(t); after != end) relink_prefetch(after);
+                }
+            }
+            const It x = e_.node(a_[i]);
+            const auto v = static_cast<std::size_t>(Entries::digits(a_[i]) - lo);
+            std::uint64_t below = placed[v / 64];
+            if ((below >> (v % 64) & 1) == 0) {
+                placed[v / 64] |= std::uint64_t{1} << (v % 64);
+                // The key is new: behind the last node with the nearest
+                // key below, or first.
+                below &= (std::uint64_t{1} << (v % 64)) - 1;
+                std::size_t w = v / 64;
+                while (below == 0 && w > 0) below = placed[--w];
+                last[v] = below != 0 ? last[w * 64 + 63 - static_cast<std::size_t>(std::countl_zero(below))] : n_;
+            }
+            const It pos = last[v] == n_ ? list_.begin() : std::next(e_.node(a_[last[v]]));
+            if (pos != x) relink_before(list_, pos, x);
+            last[v] = i;
+        }
+        return true;
+    }
+
     // Sorts d[0, target) by its keys' digits where that is likely quicker
     // than merging its runs (d[0, first) is the first), and says whether it
     // did. Merging costs about a pass over the part for each doubling of
@@ -608,40 +675,8 @@ private:
     // (one to count, one to move), and one merge joins the halves. Half a
     // part is what buf is sure to hold.
     bool by_digits(entry* d, std::size_t first, std::size_t target, entry* buf) {
-        constexpr std::size_t kSure = 8, kNever = 256;  // runs: always merged, never merged
-        // Pairs at random places (far apart, mostly), chosen without a
-        // pattern that a period in the input could match: where hardly any
-        // is out of order (input in order but for a few entries), or hardly
-        // any in order (runs each below the one before), the runs hardly
-        // overlap.
-        constexpr std::size_t kPairs = 1024;
-        std::size_t inverted = 0, ordered = 0;
-        std::uint64_t mix = 0x9E3779B97F4A7C15u;
-        for (std::size_t k = 0; k < kPairs; ++k) {
-            mix = mix * 6364136223846793005u + 1442695040888963407u;
-            const std::size_t i = static_cast<std::size_t>((mix >> 16) % target);
-            mix = mix * 6364136223846793005u + 1442695040888963407u;
-            const std::size_t j = static_cast<std::size_t>((mix >> 16) % target);
-            const std::uint64_t x = Entries::digits(d[std::min(i, j)]), y = Entries::digits(d[std::max(i, j)]);
-            inverted += static_cast<std::size_t>(y < x);
-            ordered += static_cast<std::size_t>(x < y);
-        }
-        if (std::min(inverted, ordered) * 10 < kPairs) return false;
-        // Runs counted as the turns between ascending and descending
-        // stretches (ties do not turn), up to kNever; without a branch.
-        std::size_t turns = 0;
-        int last = 1;  // the first run ascends, or has been reversed
-        for (std::size_t i = first; i < target && turns / 2 <= kNever; i += 1024) {
-            const std::size_t stop = std::min(target, i + 1024);
-            for (std::size_t j = i; j < stop; ++j) {
-                const std::uint64_t x = Entries::digits(d[j - 1]), y = Entries::digits(d[j]);
-                const int dir = (x < y) - (y < x);
-                turns += static_cast<std::size_t>(dir != 0 && dir != last);
-                last = dir != 0 ? dir : last;
-            }
-        }
-        const std::size_t runs = turns / 2 + 1;
-        if (runs <= kSure) return false;
+        const std::size_t runs = overlapping_runs(d, first, target);
+        if (runs <= kSureRuns) return false;
         std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
         for (std::size_t i = 0; i < target; ++i) {
             const std::uint64_t x = Entries::digits(d[i]);
@@ -650,7 +685,7 @@ private:
         }
         const unsigned bits = static_cast<unsigned>(std::bit_width(hi - lo));
         const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
-        if (passes == 0 || (runs <= kNever && runs <= std::size_t{1} << (passes + 2))) return false;
+        if (passes == 0 || (runs <= kNeverRuns && runs <= std::size_t{1} << (passes + 2))) return false;
         const std::size_t half = (target + 1) / 2;
         sort_digits(d, half, buf, lo, bits, passes);
         sort_digits(d + half, target - half, buf, lo, bits, passes);
@@ -681,6 +716,42 @@ private:
             std::swap(from, to);
         }
         if (from != d) std::copy(from, from + m, d);
+    }
+
+    // The runs of d[0, m) (d[0, first) is the first, ascending), counted up
+    // to kNeverRuns + 1, or 0 where the runs hardly overlap: of pairs at
+    // random places (far apart, mostly), chosen without a pattern that a
+    // period in the input could match, hardly any out of order (input in
+    // order but for a few entries) or hardly any in order (runs each below
+    // the one before). Merging such runs is mostly copying.
+    static std::size_t overlapping_runs(const entry* d, std::size_t first, std::size_t m) {
+        constexpr std::size_t kPairs = 1024;
+        std::size_t inverted = 0, ordered = 0;
+        std::uint64_t mix = 0x9E3779B97F4A7C15u;
+        for (std::size_t k = 0; k < kPairs; ++k) {
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+            const std::size_t i = static_cast<std::size_t>((mix >> 16) % m);
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+            const std::size_t j = static_cast<std::size_t>((mix >> 16) % m);
+            const std::uint64_t x = Entries::digits(d[std::min(i, j)]), y = Entries::digits(d[std::max(i, j)]);
+            inverted += static_cast<std::size_t>(y < x);
+            ordered += static_cast<std::size_t>(x < y);
+        }
+        if (std::min(inverted, ordered) * 10 < kPairs) return 0;
+        // Runs counted as the turns between ascending and descending
+        // stretches (ties do not turn); without a branch.
+        std::size_t turns = 0;
+        int last = 1;
+        for (std::size_t i = first; i < m && turns / 2 <= kNeverRuns; i += 1024) {
+            const std::size_t stop = std::min(m, i + 1024);
+            for (std::size_t j = i; j < stop; ++j) {
+                const std::uint64_t x = Entries::digits(d[j - 1]), y = Entries::digits(d[j]);
+                const int dir = (x < y) - (y < x);
+                turns += static_cast<std::size_t>(dir != 0 && dir != last);
+                last = dir != 0 ? dir : last;
+            }
+        }
+        return turns / 2 + 1;
     }
 
     // Merges the sorted d[0, na) and d[na, na + nb); buf holds min(na, nb).
