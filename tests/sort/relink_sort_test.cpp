@@ -583,7 +583,8 @@ enum class Grade : int8_t { kLow = -100, kHigh = 100 };
 constexpr bool operator<(Grade a, Grade b) { return static_cast<int8_t>(a) > static_cast<int8_t>(b); }
 
 // Integer keys ordered by std::less or std::greater (in any of their forms)
-// are sorted by their digits in a part with many runs: keys of each width and
+// are sorted by their digits in a part with many runs, or, where they span
+// at most 2048 values, spliced into place by key: keys of each width and
 // sign, from four values to all 64 bits, in both entry layouts (the key with
 // an offset, or with the iterator). Enough values for a part of that size,
 // and one merged after it.
@@ -794,15 +795,16 @@ TEST(RelinkSort, CheckedListOfEveryShape) {
                                                                           Layout::kScattered);
         ExpectSortedAsStable(strings, Less{}, StringType::kCopyingProj);
     }
-    // Integer keys under std::less and std::greater, enough of them to be
-    // sorted by their digits, or spliced into place where they are few.
+    // Integer keys kept beside the (checked) iterators under std::less and
+    // std::greater, enough of them to be sorted by their digits, or spliced
+    // into place where they span few values.
     for (uint32_t range : {1000u, 1u << 30}) {
         SCOPED_TRACE(::testing::Message() << "range " << range);
         const std::vector<int32_t> values = MakeValues(tessik::Shape::Random, 20000, kSeed, range);
         auto up = MakeList<IntType, L>(values, Layout::kScattered);
-        ExpectSortedAsStable(up, std::less<>{});
+        ExpectSortedAsStable(up, std::less<>{}, IntType::kProj);
         auto down = MakeList<IntType, L>(values, Layout::kOrdered);
-        ExpectSortedAsStable(down, std::greater<>{});
+        ExpectSortedAsStable(down, std::greater<>{}, IntType::kProj);
     }
 }
 #endif

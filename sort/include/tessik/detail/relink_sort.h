@@ -49,13 +49,14 @@
 // keys' digits instead: each half of the part, in passes of up to 11 bits
 // from the lowest, through the merge buffer, and one merge joins the
 // halves; comp is then not called for those passes, and the order is the
-// same. Where such keys, in a list of 16,384 or more whose runs are many and
-// overlap, span at most 2,048 values (few distinct ones, a sawtooth), the
-// array is not sorted at all: each node in turn, in list order, is spliced
-// in behind the last one placed with a key not after its own, which sorts
-// the list, stably, in one pass without a comparison. A merge in which one run keeps winning searches ahead in it by
-// steps of 1, 2, 4, ... and takes the stretch whole, so that long stretches
-// in order, and few distinct values, merge at the speed of copying. Last,
+// same. Where such keys, in a list of 16,384 or more whose runs are many
+// and overlap, span at most 2,048 values (few distinct ones, a sawtooth),
+// the array is not sorted at all: each node in turn, in list order, is
+// spliced in behind the last one placed with a key not after its own,
+// which sorts the list, stably, in one pass without a comparison. A merge
+// in which one run keeps winning searches ahead in it by steps of 1, 2, 4,
+// ... and takes the stretch whole, so that long stretches in order, and
+// few distinct values, merge at the speed of copying. Last,
 // one merge of these parts relinks the list in a single pass, leaving every
 // node that is already in place where it is. It is a chain of two-way
 // merges, each the length of a short buffer at a time: the first part with
@@ -92,10 +93,9 @@
 // random values 0.98 n log2 n, or 1.14 where numbers are kept in the array:
 // there short runs are lengthened by a linear search, more comparisons in
 // less time; by digits, O(n) for each part, plus one merge; spliced by
-// key, O(n) and none), fewer for
-// input with long runs in order: n - 1
-// for input in order, n for input strictly descending (ties in a descending
-// run cost two each). Relinking moves each node at most once.
+// key, none), fewer for input with long runs in order: n - 1 for input in
+// order, n for input strictly descending (ties in a descending run cost two
+// each). Relinking moves each node at most once.
 //
 // Where the key is kept in the array, proj is called at most about 1.5
 // times an element: once as the array is filled, and again for the entries
@@ -382,7 +382,7 @@ public:
     static constexpr bool kByDigits = requires { requires Entries::kDigits != 0; };
     static constexpr unsigned kDigitBits = 11;           // widest digit: 2048 counters
     static constexpr std::size_t kDigitsFrom = 1 << 14;  // shorter parts are merged
-    static constexpr std::size_t kSureRuns = 8;     // parts with no more runs are always merged
+    static constexpr std::size_t kSureRuns = 8;     // with no more runs, the entries are merged
     static constexpr std::size_t kNeverRuns = 256;  // parts with more are sorted by digits
     // All stages' room: 16 KiB of stack, or for an iterator too large for
     // that, room for two entries a stage (four for stage 0).
@@ -626,6 +626,7 @@ private:
             hi = std::max(hi, x);
             if (hi - lo >= kValues) return false;
         }
+        // (A list that starts descending counts one run more.)
         if (overlapping_runs(a_, 1, n_) <= kSureRuns) return false;
         // The list is the placed nodes in sorted order, then the others in
         // their first order: a_[i]'s node is the first of those.
@@ -634,18 +635,20 @@ private:
         // Each step writes the links of its node, of its neighbours, and
         // of the last one placed with its key and that one's next: the
         // first are loaded kRelinkAhead steps ahead (with the next node,
-        // one of its neighbours), the last two three quarters as far.
+        // one of its neighbours), the last two, where the key has been
+        // placed, three quarters as far (a node placed with it meanwhile
+        // is then missed).
         constexpr std::size_t ahead = kRelinkAhead, soon = kRelinkAhead - kRelinkAhead / 4;
-        const It end = list_.end();
         for (std::size_t i = 0; i < ahead; ++i) prefetch_node(a_[i]);
         for (std::size_t i = 0; i < n_; ++i) {
             if (i + ahead < n_) prefetch_node(a_[i + ahead]);
             if (i + soon < n_) {
                 const auto u = static_cast<std::size_t>(Entries::digits(a_[i + soon]) - lo);
                 if (placed[u / 64] >> (u % 64) & 1) {
+                    // Not end(): a_[i]'s node, not yet placed, follows every placed one.
                     const It t = e_.node(a_[last[u]]);
                     relink_prefetch(t);
-                    if (const It after = std::next(t); after != end) relink_prefetch(after);
+                    relink_prefetch(std::next(t));
                 }
             }
             const It x = e_.node(a_[i]);
@@ -718,12 +721,12 @@ private:
         if (from != d) std::copy(from, from + m, d);
     }
 
-    // The runs of d[0, m) (d[0, first) is the first, ascending), counted up
-    // to kNeverRuns + 1, or 0 where the runs hardly overlap: of pairs at
-    // random places (far apart, mostly), chosen without a pattern that a
-    // period in the input could match, hardly any out of order (input in
-    // order but for a few entries) or hardly any in order (runs each below
-    // the one before). Merging such runs is mostly copying.
+    // The runs of d[0, m) (d[0, first) is the first, ascending), counted
+    // until more than kNeverRuns, or 0 where the runs hardly overlap: of
+    // pairs at random places (far apart, mostly), chosen without a pattern
+    // that a period in the input could match, hardly any out of order
+    // (input in order but for a few entries) or hardly any in order (runs
+    // each below the one before). Merging such runs is mostly copying.
     static std::size_t overlapping_runs(const entry* d, std::size_t first, std::size_t m) {
         constexpr std::size_t kPairs = 1024;
         std::size_t inverted = 0, ordered = 0;
