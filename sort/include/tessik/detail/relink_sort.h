@@ -49,7 +49,7 @@
 // keys' digits instead: each half of the part, in passes of up to 11 bits
 // from the lowest, through the merge buffer, and one merge joins the
 // halves; comp is then not called for those passes, and the order is the
-// same. Where such keys, in a list of 16,384 or more whose runs are many
+// same. Where such keys, in a list of 8,192 or more whose runs are many
 // and overlap, span at most 2,048 values (few distinct ones, a sawtooth),
 // the array is not sorted at all: each node in turn, in list order, is
 // spliced in behind the last one placed with a key not after its own,
@@ -382,6 +382,7 @@ public:
     static constexpr bool kByDigits = requires { requires Entries::kDigits != 0; };
     static constexpr unsigned kDigitBits = 11;           // widest digit: 2048 counters
     static constexpr std::size_t kDigitsFrom = 1 << 14;  // shorter parts are merged
+    static constexpr std::size_t kSpliceFrom = 1 << 13;  // shorter lists are not spliced by key
     static constexpr std::size_t kSureRuns = 8;     // with no more runs, the entries are merged
     static constexpr std::size_t kNeverRuns = 256;  // parts with more are sorted by digits
     // All stages' room: 16 KiB of stack, or for an iterator too large for
@@ -398,7 +399,7 @@ public:
         fill();
         if (!e_.fits()) return false;
         if constexpr (kByDigits)
-            if (n_ >= kDigitsFrom && by_values()) return true;
+            if (n_ >= kSpliceFrom && by_values()) return true;
         std::size_t bounds[kMaxParts + 1];
         std::size_t parts = 0;
         std::size_t s = 0;
