@@ -16,7 +16,8 @@
 //   tessik::stable_tessik_sort    stable
 //   tessik::power_sort            stable, O(n log n) always
 //
-// and, for when a buffer of one pointer per element may be spent, the fastest:
+// and, for when a buffer of one entry per element may be spent (8 bytes, or
+// 16-24 with a projection to a larger key), the fastest:
 //
 //   tessik::sort                  stable; sort(list), sort(list, comp),
 //                                 sort(list, comp, proj): see detail/relink_sort.h

@@ -1,7 +1,8 @@
 #pragma once
 
 // tessik::sort: the fastest stable sort of a linked list here, for when a
-// buffer of one pointer per element may be spent on it.
+// buffer of one entry per element (8 bytes, or 16-24 with a projection to a
+// larger key: see Memory) may be spent on it.
 //
 //   tessik::sort(list)
 //   tessik::sort(list, comp)          comp(a, b): a must come strictly before b
