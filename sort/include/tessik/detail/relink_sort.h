@@ -238,7 +238,6 @@ struct keyed_entries {
     Proj& proj;
 
     static constexpr bool fits() { return true; }
-    static std::uint64_t digits(const entry& e) { return digits_of<kDigits>(e.key); }
     entry make(It it) { return entry{std::invoke(proj, *it), it}; }
     static It node(const entry& e) { return e.at; }
     TESSIK_PREFETCHES static void prefetch([[maybe_unused]] const entry& e) {
@@ -271,8 +270,6 @@ struct packed_entries {
     static constexpr bool kCheap = true;
     static constexpr int kDigits = digit_order<Comp, Key>();
     static constexpr unsigned kShift = 3;
-
-    static std::uint64_t digits(const entry& e) { return digits_of<kDigits>(e.key); }
 
     Comp& comp;
     Proj& proj;
@@ -426,6 +423,10 @@ public:
 
 private:
     bool less(const entry& x, const entry& y) { return e_.less(x, y); }
+
+    // An entry's key as a number in the order of the comparator, where
+    // Entries::kDigits says it has one.
+    static std::uint64_t digits(const entry& e) { return digits_of<Entries::kDigits>(e.key); }
 
     TESSIK_PREFETCHES void prefetch(const entry& x) {
         if constexpr (Entries::kPrefetches) Entries::prefetch(x);
@@ -621,9 +622,9 @@ private:
         constexpr std::size_t kValues = std::size_t{1} << kDigitBits;
         // The span first: where it is wide, that is seen within a few
         // entries, as a rule.
-        std::uint64_t lo = Entries::digits(a_[0]), hi = lo;
+        std::uint64_t lo = digits(a_[0]), hi = lo;
         for (std::size_t i = 1; i < n_; ++i) {
-            const std::uint64_t x = Entries::digits(a_[i]);
+            const std::uint64_t x = digits(a_[i]);
             lo = std::min(lo, x);
             hi = std::max(hi, x);
             if (hi - lo >= kValues) return false;
@@ -645,7 +646,7 @@ private:
         for (std::size_t i = 0; i < n_; ++i) {
             if (i + ahead < n_) prefetch_node(a_[i + ahead]);
             if (i + soon < n_) {
-                const auto u = static_cast<std::size_t>(Entries::digits(a_[i + soon]) - lo);
+                const auto u = static_cast<std::size_t>(digits(a_[i + soon]) - lo);
                 if (placed[u / 64] >> (u % 64) & 1) {
                     // Not end(): a_[i]'s node, not yet placed, follows every placed one.
                     const It t = e_.node(a_[last[u]]);
@@ -654,7 +655,7 @@ private:
                 }
             }
             const It x = e_.node(a_[i]);
-            const auto v = static_cast<std::size_t>(Entries::digits(a_[i]) - lo);
+            const auto v = static_cast<std::size_t>(digits(a_[i]) - lo);
             std::uint64_t below = placed[v / 64];
             if ((below >> (v % 64) & 1) == 0) {
                 placed[v / 64] |= std::uint64_t{1} << (v % 64);
@@ -684,7 +685,7 @@ private:
         if (runs <= kSureRuns) return false;
         std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
         for (std::size_t i = 0; i < target; ++i) {
-            const std::uint64_t x = Entries::digits(d[i]);
+            const std::uint64_t x = digits(d[i]);
             lo = std::min(lo, x);
             hi = std::max(hi, x);
         }
@@ -710,7 +711,7 @@ private:
         entry* to = buf;
         for (unsigned shift = 0; shift < bits; shift += width) {
             const auto digit = [&](const entry& e) {
-                return static_cast<std::size_t>((Entries::digits(e) - lo) >> shift) & (buckets - 1);
+                return static_cast<std::size_t>((digits(e) - lo) >> shift) & (buckets - 1);
             };
             std::fill(at, at + buckets, std::size_t{0});
             for (std::size_t i = 0; i < m; ++i) ++at[digit(from[i])];
@@ -738,7 +739,7 @@ private:
             const std::size_t i = static_cast<std::size_t>((mix >> 16) % m);
             mix = mix * 6364136223846793005u + 1442695040888963407u;
             const std::size_t j = static_cast<std::size_t>((mix >> 16) % m);
-            const std::uint64_t x = Entries::digits(d[std::min(i, j)]), y = Entries::digits(d[std::max(i, j)]);
+            const std::uint64_t x = digits(d[std::min(i, j)]), y = digits(d[std::max(i, j)]);
             inverted += static_cast<std::size_t>(y < x);
             ordered += static_cast<std::size_t>(x < y);
         }
@@ -750,7 +751,7 @@ private:
         for (std::size_t i = first; i < m && turns / 2 <= kNeverRuns; i += 1024) {
             const std::size_t stop = std::min(m, i + 1024);
             for (std::size_t j = i; j < stop; ++j) {
-                const std::uint64_t x = Entries::digits(d[j - 1]), y = Entries::digits(d[j]);
+                const std::uint64_t x = digits(d[j - 1]), y = digits(d[j]);
                 const int dir = (x < y) - (y < x);
                 turns += static_cast<std::size_t>(dir != 0 && dir != last);
                 last = dir != 0 ? dir : last;
