@@ -622,13 +622,8 @@ private:
         constexpr std::size_t kValues = std::size_t{1} << kDigitBits;
         // The span first: where it is wide, that is seen within a few
         // entries, as a rule.
-        std::uint64_t lo = digits(a_[0]), hi = lo;
-        for (std::size_t i = 1; i < n_; ++i) {
-            const std::uint64_t x = digits(a_[i]);
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-            if (hi - lo >= kValues) return false;
-        }
+        const auto [lo, hi] = key_span(a_, n_, kValues - 1);
+        if (hi - lo >= kValues) return false;
         // (A list that starts descending counts one run more.)
         if (overlapping_runs(a_, 1, n_) <= kSureRuns) return false;
         // The list is the placed nodes in sorted order, then the others in
@@ -683,12 +678,7 @@ private:
     bool by_digits(entry* d, std::size_t first, std::size_t target, entry* buf) {
         const std::size_t runs = overlapping_runs(d, first, target);
         if (runs <= kSureRuns) return false;
-        std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
-        for (std::size_t i = 0; i < target; ++i) {
-            const std::uint64_t x = digits(d[i]);
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-        }
+        const auto [lo, hi] = key_span(d, target, ~std::uint64_t{0});
         const unsigned bits = static_cast<unsigned>(std::bit_width(hi - lo));
         const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
         if (passes == 0 || (runs <= kNeverRuns && runs <= std::size_t{1} << (passes + 2))) return false;
@@ -722,6 +712,18 @@ private:
             std::swap(from, to);
         }
         if (from != d) std::copy(from, from + m, d);
+    }
+
+    // The least and the greatest key of d[0, m) (m >= 1) as numbers, or,
+    // once they are seen to lie more than `most` apart, the two seen so far.
+    static std::pair<std::uint64_t, std::uint64_t> key_span(const entry* d, std::size_t m, std::uint64_t most) {
+        std::uint64_t lo = digits(d[0]), hi = lo;
+        for (std::size_t i = 1; i < m && hi - lo <= most; ++i) {
+            const std::uint64_t x = digits(d[i]);
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        return {lo, hi};
     }
 
     // The runs of d[0, m) (d[0, first) is the first, ascending), counted
