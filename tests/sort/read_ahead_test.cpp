@@ -37,13 +37,14 @@ struct Seen {
     uint64_t strayPrefetches = 0;  // of a node outside the two runs being merged
     uint64_t largeMergeNodes = 0;  // nodes in merges large enough to read ahead
     uint64_t largeMergePrefetches = 0;
+    uint64_t spreadMerges = 0;  // under the size that always reads ahead, taken for their spread
 };
 
 // The library's own Ops for std::list, with every merge stamping the nodes of
 // its two runs, so that a prefetch can be checked.
 struct StampingOps : detail::splice_ops<List, KeyLess> {
     StampingOps(List& list, KeyLess& comp, Seen& seen)
-        : detail::splice_ops<List, KeyLess>(list, comp), seen(seen) {}
+        : detail::splice_ops<List, KeyLess>(list, comp), seen(seen), size(list.size()) {}
 
     template <class Run>
     void merge_begin(std::size_t, const Run& a, const Run& b) {
@@ -52,8 +53,9 @@ struct StampingOps : detail::splice_ops<List, KeyLess> {
             n->merge = seen.merges;
             if (n == b.Last) break;
         }
-        large = a.Count + b.Count >= detail::read_ahead<StampingOps>::kIndexFrom;
+        large = detail::read_ahead<StampingOps>::wanted(*this, a, b, size);
         if (large) seen.largeMergeNodes += a.Count + b.Count;
+        if (large && a.Count + b.Count < detail::read_ahead<StampingOps>::kIndexFrom) ++seen.spreadMerges;
     }
 
     void prefetch(It n) {
@@ -62,6 +64,7 @@ struct StampingOps : detail::splice_ops<List, KeyLess> {
     }
 
     Seen& seen;
+    std::size_t size;
     bool large = false;
 };
 
@@ -92,17 +95,23 @@ TEST(ReadAheadTest, CursorsStayInTheMergedRunsAndChangeNothing) {
         sawtooth[i] = static_cast<int32_t>(i % 5000);
     }
     for (std::size_t i = 0; i < kN / 100; ++i) std::swap(nearlySorted[rng() % kN], nearlySorted[rng() % kN]);
+    // Large enough that merges of a few thousand nodes read ahead too, where
+    // their nodes lie spread over memory.
+    std::vector<int32_t> large(3 * kN);
+    for (int32_t& k : large) k = static_cast<int32_t>(rng() % 10000000);
 
     struct Case {
         std::string name;
         const std::vector<int32_t>& keys;
-        bool scattered;  // a merge walks nearly every node, so cursors read most of them
+        bool scattered;    // a merge walks nearly every node, so cursors read most of them
+        bool spreadNodes;  // the nodes in a random order in memory
     };
     const Case cases[] = {
-        {"random", random, true},
-        {"nearly sorted", nearlySorted, false},
-        {"four distinct keys", fewDistinct, true},
-        {"sawtooth", sawtooth, false},
+        {"random", random, true, false},
+        {"nearly sorted", nearlySorted, false, false},
+        {"four distinct keys", fewDistinct, true, false},
+        {"sawtooth", sawtooth, false, false},
+        {"random, large, nodes spread", large, true, true},
     };
     const auto check = [&](const auto& sort, const std::string& sortName) {
         using Sort = std::remove_cvref_t<decltype(sort)>;
@@ -112,6 +121,14 @@ TEST(ReadAheadTest, CursorsStayInTheMergedRunsAndChangeNothing) {
             for (int32_t k : c.keys) {
                 stamped.push_back(Item{k});
                 plain.push_back(Item{k});
+            }
+            if (c.spreadNodes) {
+                std::vector<It> nodes;
+                for (It n = stamped.begin(); n != stamped.end(); ++n) nodes.push_back(n);
+                std::shuffle(nodes.begin(), nodes.end(), rng);
+                for (It n : nodes) stamped.splice(stamped.end(), stamped, n);
+                auto key = c.keys.begin();
+                for (Item& item : stamped) item.key = *key++;
             }
             sort_stats stampedStats, plainStats;
             const Seen seen = SortStamped<Sort>(stamped, stampedStats);
@@ -128,6 +145,9 @@ TEST(ReadAheadTest, CursorsStayInTheMergedRunsAndChangeNothing) {
             // the cursors two more per step while they have notes to follow.
             if (c.scattered) {
                 EXPECT_GT(seen.largeMergePrefetches, seen.largeMergeNodes + seen.largeMergeNodes / 4);
+            }
+            if (c.spreadNodes) {
+                EXPECT_GT(seen.spreadMerges, 0u);
             }
         }
     };

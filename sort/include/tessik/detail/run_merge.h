@@ -179,7 +179,8 @@ enum class gather_rule {
 // run is walked at one cache miss per node (about 170 ns here), and a merge
 // that walks one long run against a short one gets no overlap at all.
 //
-// So every merge of kIndexFrom or more nodes notes every kSpacing-th node of
+// So every merge of kIndexFrom or more nodes (and, in a large list, smaller
+// ones whose runs lie spread out: below) notes every kSpacing-th node of
 // the run it builds, with its position (a tail that it does not walk keeps
 // the notes of the run it came from). When such a run is merged again, a few
 // cursors start from those notes a short way ahead of the merge and walk the
@@ -203,6 +204,19 @@ enum class gather_rule {
 // tried: how a run starts does not tell how the rest of it lies, and the wrong
 // guesses cost more than the right ones saved.
 //
+// In a list of kLargeList nodes or more whose nodes lie scattered over
+// memory, merges of a few thousand nodes already wait on memory: the runs'
+// nodes fit in cache, but they lie on so many pages that the address
+// translations miss. So there merges from kSpreadFrom nodes take notes too,
+// where the ends of their two runs lie further apart than kSpreadBytes for
+// each of their nodes: far more than the nodes take, so they lie among
+// many others. Not everywhere: runs whose nodes lie together (any input
+// allocated in list order and merged from the bottom up) find them in
+// cache, and the notes' bookkeeping alone made such merges 10-15 % slower
+// (sawtooth input in order); nor in smaller lists, where it cost 8 % at
+// 30,000 nodes scattered. A merge that takes no notes drops those its runs
+// had.
+//
 // The notes of the runs pending on the stack are kept in one buffer, in list
 // order, one range per stack level. It is made once for the sort's length
 // where the caller knows it, else it grows by doubling; a merge that cannot
@@ -212,7 +226,10 @@ class read_ahead {
 public:
     using node = typename Ops::node;
 
-    static constexpr std::size_t kIndexFrom = 32768;  // merges this size and up take notes
+    static constexpr std::size_t kIndexFrom = 32768;   // merges this size and up take notes
+    static constexpr std::size_t kSpreadFrom = 4096;   // and in a large list, from this size if spread
+    static constexpr std::size_t kLargeList = 262144;
+    static constexpr std::size_t kSpreadBytes = 256;  // a node, between the runs' ends: spread
     static constexpr std::size_t kSpacing = 128;     // one note per this many nodes
     static constexpr std::size_t kLead = 1024;       // how far ahead of a merge cursors may start
     static constexpr unsigned kCursors = 8;
@@ -235,7 +252,27 @@ public:
     // instead of one that doubles (each step a copy and fresh pages).
     void expect(std::size_t n) { expected_ = n; }
 
+    // Whether a merge of runs a and b (in a list of `size` nodes, 0 if not
+    // known) takes notes.
+    template <class Run>
+    static bool wanted(Ops& ops, const Run& a, const Run& b, std::size_t size) {
+        const std::size_t total = static_cast<std::size_t>(a.Count) + static_cast<std::size_t>(b.Count);
+        if (total < kSpreadFrom) return false;  // most merges: one comparison
+        if (total >= kIndexFrom) return true;
+        if (size < kLargeList) return false;
+        std::uintptr_t lo = UINTPTR_MAX, hi = 0;
+        const node ends[] = {a.First, a.Last, b.First, b.Last};
+        for (const node& n : ends) {
+            const auto x = reinterpret_cast<std::uintptr_t>(detail::address(ops, n));
+            if (x == 0) return false;  // the Ops cannot say
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        return hi - lo > total * kSpreadBytes;
+    }
+
     // A new run, found by the forward pass, takes `level`: it has no notes.
+    // So does a run merged without taking notes.
     void fresh(std::size_t level) {
         if (level < kLevels) lo_[level + 1] = lo_[level];
     }
@@ -416,7 +453,7 @@ public:
 
     // `size`: the list's length if the caller knows it, else 0; it only
     // sizes the read-ahead notes' buffer.
-    run_merger(Ops& ops, Counter count = {}, std::size_t size = 0) : ops_(ops), count_(count) {
+    run_merger(Ops& ops, Counter count = {}, std::size_t size = 0) : ops_(ops), count_(count), size_(size) {
         ahead_.expect(size);
     }
 
@@ -463,9 +500,13 @@ public:
     // place on the run stack; b is the one above.
     template <class Run>
     void merge(Run& a, Run& b, std::size_t level) {
-        const std::size_t total = static_cast<std::size_t>(a.Count) + static_cast<std::size_t>(b.Count);
-        if (total >= ahead_t::kIndexFrom) merge_runs<true>(a, b, level);
-        else merge_runs<false>(a, b, level);
+        if (ahead_t::wanted(ops_, a, b, size_)) {
+            merge_runs<true>(a, b, level);
+        } else {
+            merge_runs<false>(a, b, level);
+            // Runs this short never have notes; longer ones may.
+            if (static_cast<std::size_t>(a.Count) >= ahead_t::kSpreadFrom) ahead_.fresh(level);
+        }
     }
 
 private:
@@ -607,6 +648,7 @@ private:
 
     Ops& ops_;
     Counter count_;
+    std::size_t size_;
     ahead_t ahead_;
 };
 
