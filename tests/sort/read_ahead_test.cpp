@@ -22,6 +22,7 @@ namespace {
 struct Item {
     int32_t key;
     uint64_t merge = 0;  // the merge whose runs hold the item
+    std::uintptr_t at = 0;  // where FakeAddressOps says the item lies
 };
 
 using List = std::list<Item>;
@@ -37,7 +38,9 @@ struct Seen {
     uint64_t strayPrefetches = 0;  // of a node outside the two runs being merged
     uint64_t largeMergeNodes = 0;  // nodes in merges large enough to read ahead
     uint64_t largeMergePrefetches = 0;
-    uint64_t spreadMerges = 0;  // under the size that always reads ahead, taken for their spread
+    uint64_t prefetches = 0;
+    uint64_t spreadMergeNodes = 0;  // in those under the size that always reads ahead
+    uint64_t spreadMergePrefetches = 0;
 };
 
 // The library's own Ops for std::list, with every merge stamping the nodes of
@@ -54,18 +57,22 @@ struct StampingOps : detail::splice_ops<List, KeyLess> {
             if (n == b.Last) break;
         }
         large = detail::read_ahead<StampingOps>::wanted(*this, a, b, size);
+        spread = large && a.Count + b.Count < detail::read_ahead<StampingOps>::kIndexFrom;
         if (large) seen.largeMergeNodes += a.Count + b.Count;
-        if (large && a.Count + b.Count < detail::read_ahead<StampingOps>::kIndexFrom) ++seen.spreadMerges;
+        if (spread) seen.spreadMergeNodes += a.Count + b.Count;
     }
 
     void prefetch(It n) {
+        ++seen.prefetches;
         if (n->merge != seen.merges) ++seen.strayPrefetches;
         if (large) ++seen.largeMergePrefetches;
+        if (spread) ++seen.spreadMergePrefetches;
     }
 
     Seen& seen;
     std::size_t size;
     bool large = false;
+    bool spread = false;
 };
 
 // The sort's own merge rule on the stamping Ops.
@@ -97,7 +104,7 @@ TEST(ReadAheadTest, CursorsStayInTheMergedRunsAndChangeNothing) {
     for (std::size_t i = 0; i < kN / 100; ++i) std::swap(nearlySorted[rng() % kN], nearlySorted[rng() % kN]);
     // Large enough that merges of a few thousand nodes read ahead too, where
     // their nodes lie spread over memory.
-    std::vector<int32_t> large(3 * kN);
+    std::vector<int32_t> large(detail::read_ahead<StampingOps>::kLargeList + kN);
     for (int32_t& k : large) k = static_cast<int32_t>(rng() % 10000000);
 
     struct Case {
@@ -147,13 +154,94 @@ TEST(ReadAheadTest, CursorsStayInTheMergedRunsAndChangeNothing) {
                 EXPECT_GT(seen.largeMergePrefetches, seen.largeMergeNodes + seen.largeMergeNodes / 4);
             }
             if (c.spreadNodes) {
-                EXPECT_GT(seen.spreadMerges, 0u);
+                // Merges under the size that always reads ahead, taken for
+                // their spread: their cursors must run too.
+                ASSERT_GT(seen.spreadMergeNodes, 0u);
+                EXPECT_GT(seen.spreadMergePrefetches, seen.spreadMergeNodes + seen.spreadMergeNodes / 4);
             }
         }
     };
     check(tessik_sort, "tessik_sort");
     check(stable_tessik_sort, "stable_tessik_sort");
     check(power_sort, "power_sort");
+}
+
+// The stamping Ops with the addresses the items say, so that a test can
+// choose which merges find their runs spread.
+struct FakeAddressOps : StampingOps {
+    using StampingOps::StampingOps;
+    static const void* address(It n) { return reinterpret_cast<const void*>(n->at); }
+};
+
+// A run that got notes from a spread merge, then merged again without taking
+// any (its ends lying together), must not keep them: their positions no
+// longer match it, and cursors following them would walk past its end.
+TEST(ReadAheadTest, ARunMergedWithoutNotesDropsThoseItHad) {
+    using ahead = detail::read_ahead<FakeAddressOps>;
+    constexpr int32_t kRun = static_cast<int32_t>(ahead::kSpreadFrom);
+    constexpr std::uintptr_t kBase = 0x10000;
+    constexpr std::uintptr_t kApart = 1 << 20;  // less than kSpreadBytes a node of the second merge
+    static_assert(kApart < 3 * kRun * ahead::kSpreadBytes);
+
+    for (const bool cTogether : {true, false}) {
+        SCOPED_TRACE(cTogether ? "second merge not spread" : "second merge spread");
+        // P: two keys above all others; then runs A, B, C of interleaved keys
+        // (3i, 3i + 1, 3i + 2); then a tail that is never merged, long enough
+        // for the list to count as large.
+        List list{Item{1000000}, Item{1000001}};
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t i = 0; i < kRun; ++i) list.push_back(Item{3 * i + r});
+        for (std::size_t i = 0; i < ahead::kLargeList; ++i) list.push_back(Item{-1});
+        std::mt19937_64 rng(5);
+        for (Item& item : list) item.at = (rng() % (std::uintptr_t{1} << 34) + (std::uintptr_t{1} << 32)) & ~std::uintptr_t{63};
+        const It a = std::next(list.begin(), 2);
+        const It b = std::next(a, kRun);
+        const It c = std::next(b, kRun);
+        a->at = kBase;                                  // the first node of A + B
+        std::prev(c)->at = kBase + kApart;              // its last node, and its last note
+        if (cTogether) {
+            c->at = kBase + 64;
+            std::next(c, kRun - 1)->at = kBase + 128;  // C's last node
+        }
+
+        Seen seen;
+        KeyLess comp;
+        FakeAddressOps ops(list, comp, seen);
+        detail::run_merger<FakeAddressOps, detail::gather_rule::strict> merger(ops, {}, list.size());
+        detail::run_record<It, std::size_t> runs[3];
+        merger.collect(runs[0], list.begin());
+        merger.fresh(0);
+        merger.collect(runs[1], a);
+        merger.fresh(1);
+        merger.collect(runs[2], b);
+        merger.fresh(2);
+        ASSERT_EQ(runs[1].Count, std::size_t(kRun));
+        ASSERT_EQ(runs[2].Count, std::size_t(kRun));
+        merger.merge(runs[1], runs[2], 1);  // A + B: spread, takes notes
+        merger.collect(runs[2], c);
+        merger.fresh(2);
+        ASSERT_EQ(runs[2].Count, std::size_t(kRun));
+        merger.merge(runs[1], runs[2], 1);  // with C
+        const uint64_t before = seen.prefetches;
+        // P above the rest: the merge walks the whole upper run, with the
+        // cursors of whatever notes it has.
+        merger.merge(runs[0], runs[1], 0);
+
+        EXPECT_EQ(seen.strayPrefetches, 0u);
+        if (!cTogether) {
+            // The notes were valid: the cursors ran on them, beyond the one
+            // prefetch a node the merge makes itself.
+            EXPECT_GT(seen.prefetches - before, std::uint64_t(4 * kRun));
+        }
+        EXPECT_EQ(runs[0].Count, std::size_t(3 * kRun + 2));
+        std::vector<int32_t> keys;
+        for (It n = runs[0].First;; ++n) {
+            keys.push_back(n->key);
+            if (n == runs[0].Last) break;
+        }
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        EXPECT_EQ(keys.size(), std::size_t(3 * kRun + 2));
+    }
 }
 
 }  // namespace

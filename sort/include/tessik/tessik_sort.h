@@ -375,7 +375,8 @@ private:
     static void on_list(L& list, Compare& comp, Counter count, Observer* observer) {
         splice_ops<L, Compare, Observer> ops(list, comp, observer);
         // The Tessik rule needs no length: it gets one only where the list
-        // tells it (sizing the read-ahead notes), never by a walk.
+        // tells it (sizing the read-ahead notes, and telling a large list
+        // whose smaller merges may read ahead), never by a walk.
         std::size_t size = 0;
         if constexpr (Rule == merge_rule::power) size = list_size(list);
         else if constexpr (has_size<L>) size = list.size();

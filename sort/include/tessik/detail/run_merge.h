@@ -204,18 +204,17 @@ enum class gather_rule {
 // tried: how a run starts does not tell how the rest of it lies, and the wrong
 // guesses cost more than the right ones saved.
 //
-// In a list of kLargeList nodes or more whose nodes lie scattered over
-// memory, merges of a few thousand nodes already wait on memory: the runs'
-// nodes fit in cache, but they lie on so many pages that the address
+// In a list known to hold kLargeList nodes or more whose nodes lie scattered
+// over memory, merges of a few thousand nodes already wait on memory: the
+// runs' nodes fit in cache, but they lie on so many pages that the address
 // translations miss. So there merges from kSpreadFrom nodes take notes too,
 // where the ends of their two runs lie further apart than kSpreadBytes for
-// each of their nodes: far more than the nodes take, so they lie among
-// many others. Not everywhere: runs whose nodes lie together (any input
-// allocated in list order and merged from the bottom up) find them in
+// each of their nodes: far more than nodes of a few cache lines take, so they
+// lie among many others. Not everywhere: runs whose nodes lie together (any
+// input allocated in list order and merged from the bottom up) find them in
 // cache, and the notes' bookkeeping alone made such merges 10-15 % slower
-// (sawtooth input in order); nor in smaller lists, where it cost 8 % at
-// 30,000 nodes scattered. A merge that takes no notes drops those its runs
-// had.
+// (sawtooth input in order); nor in smaller lists, where it cost 8 % at 30,000
+// nodes scattered. A merge that takes no notes drops those its runs had.
 //
 // The notes of the runs pending on the stack are kept in one buffer, in list
 // order, one range per stack level. It is made once for the sort's length
@@ -226,8 +225,8 @@ class read_ahead {
 public:
     using node = typename Ops::node;
 
-    static constexpr std::size_t kIndexFrom = 32768;   // merges this size and up take notes
-    static constexpr std::size_t kSpreadFrom = 4096;   // and in a large list, from this size if spread
+    static constexpr std::size_t kIndexFrom = 32768;  // merges this size and up take notes
+    static constexpr std::size_t kSpreadFrom = 4096;  // and in a large list, from this size if spread
     static constexpr std::size_t kLargeList = 262144;
     static constexpr std::size_t kSpreadBytes = 256;  // a node, between the runs' ends: spread
     static constexpr std::size_t kSpacing = 128;     // one note per this many nodes
@@ -451,8 +450,9 @@ class run_merger {
 public:
     using node = typename Ops::node;
 
-    // `size`: the list's length if the caller knows it, else 0; it only
-    // sizes the read-ahead notes' buffer.
+    // `size`: the list's length if the caller knows it, else 0; it sizes the
+    // read-ahead notes' buffer, and only in a large list do merges of spread
+    // runs under kIndexFrom read ahead.
     run_merger(Ops& ops, Counter count = {}, std::size_t size = 0) : ops_(ops), count_(count), size_(size) {
         ahead_.expect(size);
     }
@@ -504,7 +504,8 @@ public:
             merge_runs<true>(a, b, level);
         } else {
             merge_runs<false>(a, b, level);
-            // Runs this short never have notes; longer ones may.
+            // Only merges of kSpreadFrom or more take notes; a run that had
+            // some would no longer match them.
             if (static_cast<std::size_t>(a.Count) >= ahead_t::kSpreadFrom) ahead_.fresh(level);
         }
     }
