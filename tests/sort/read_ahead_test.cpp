@@ -193,7 +193,8 @@ TEST(ReadAheadTest, ARunMergedWithoutNotesDropsThoseItHad) {
             for (int32_t i = 0; i < kRun; ++i) list.push_back(Item{3 * i + r});
         for (std::size_t i = 0; i < ahead::kLargeList; ++i) list.push_back(Item{-1});
         std::mt19937_64 rng(5);
-        for (Item& item : list) item.at = (rng() % (std::uintptr_t{1} << 34) + (std::uintptr_t{1} << 32)) & ~std::uintptr_t{63};
+        for (Item& item : list)
+            item.at = (rng() % (std::uintptr_t{1} << 34) + (std::uintptr_t{1} << 32)) & ~std::uintptr_t{63};
         const It a = std::next(list.begin(), 2);
         const It b = std::next(a, kRun);
         const It c = std::next(b, kRun);

@@ -250,6 +250,7 @@ public:
     // buffer of most_notes(n), made when the first large merge needs it,
     // instead of one that doubles (each step a copy and fresh pages).
     void expect(std::size_t n) { expected_ = n; }
+    std::size_t expected() const { return expected_; }
 
     // Whether a merge of runs a and b (in a list of `size` nodes, 0 if not
     // known) takes notes.
@@ -453,7 +454,7 @@ public:
     // `size`: the list's length if the caller knows it, else 0; it sizes the
     // read-ahead notes' buffer, and only in a large list do merges of spread
     // runs under kIndexFrom read ahead.
-    run_merger(Ops& ops, Counter count = {}, std::size_t size = 0) : ops_(ops), count_(count), size_(size) {
+    run_merger(Ops& ops, Counter count = {}, std::size_t size = 0) : ops_(ops), count_(count) {
         ahead_.expect(size);
     }
 
@@ -500,13 +501,12 @@ public:
     // place on the run stack; b is the one above.
     template <class Run>
     void merge(Run& a, Run& b, std::size_t level) {
-        if (ahead_t::wanted(ops_, a, b, size_)) {
+        if (ahead_t::wanted(ops_, a, b, ahead_.expected())) {
             merge_runs<true>(a, b, level);
         } else {
             merge_runs<false>(a, b, level);
-            // Only merges of kSpreadFrom or more take notes; a run that had
-            // some would no longer match them.
-            if (static_cast<std::size_t>(a.Count) >= ahead_t::kSpreadFrom) ahead_.fresh(level);
+            // Notes its runs had would no longer match the merged run.
+            ahead_.fresh(level);
         }
     }
 
@@ -649,7 +649,6 @@ private:
 
     Ops& ops_;
     Counter count_;
-    std::size_t size_;
     ahead_t ahead_;
 };
 
