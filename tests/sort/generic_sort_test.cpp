@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -126,6 +127,22 @@ std::vector<size_t> NaturalRunLengths(const std::vector<int32_t>& v, Compare com
         } else {
             ++i;
         }
+        lengths.push_back(i - start);
+    }
+    return lengths;
+}
+
+// The runs power_sort takes: a run goes on while no element must come
+// strictly before the one in front of it, or, where its first pair is out of
+// order, while each one must.
+std::vector<size_t> PowerRunLengths(const std::vector<int32_t>& v) {
+    std::vector<size_t> lengths;
+    for (size_t i = 0; i < v.size();) {
+        const size_t start = i++;
+        if (i < v.size() && v[i] < v[i - 1])
+            for (++i; i < v.size() && v[i] < v[i - 1]; ++i) {}
+        else
+            for (; i < v.size() && !(v[i] < v[i - 1]); ++i) {}
         lengths.push_back(i - start);
     }
     return lengths;
@@ -515,7 +532,7 @@ TEST(GenericSortTest, TessikSortWithMoreThan128PendingRuns) {
 
 ::testing::AssertionResult WithinPowerSortBounds(const std::vector<int32_t>& values, const sort_stats& stats) {
     const uint64_t n = values.size();
-    const auto runs = NaturalRunLengths(values, std::less<>{});
+    const auto runs = PowerRunLengths(values);
     double entropy = 0;
     for (size_t len : runs) entropy += double(len) / double(n) * std::log2(double(n) / double(len));
     if (stats.runs != runs.size())
@@ -577,6 +594,41 @@ TEST(GenericSortTest, PowerSortWithinItsBoundOnManyShapes) {
             SCOPED_TRACE(std::string(names[shape]) + ", n " + std::to_string(n));
             CheckPowerSort(Shape(shape, n, rng));
         }
+}
+
+// A run that starts descending is reversed as it is found: a move a node, no
+// merge; equal elements in it end a strict descent, so they never pass each other.
+TEST(GenericSortTest, PowerSortReversesDescendingRuns) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> values;
+        uint64_t runs;
+        std::optional<uint64_t> steps;  // comparisons, and as many moves
+    };
+    std::vector<int32_t> down(1000), ties, upDown;
+    for (size_t i = 0; i < down.size(); ++i) down[i] = static_cast<int32_t>(down.size() - i);
+    for (int32_t v = 9; v >= 0; --v) ties.insert(ties.end(), {v, v});
+    for (int32_t v = 0; v < 6; ++v) upDown.push_back(v);
+    for (int32_t v = 5; v >= 0; --v) upDown.push_back(v);
+    const Case cases[] = {
+        {"strictly descending", down, 1, 999},
+        // 9 9 | 8 8 | ...: each pair a run, in its order.
+        {"descending pairs of equals", ties, 10, {}},
+        // 0 .. 5 5 | 4 .. 0 reversed (4 moves, the first a swap), then one merge.
+        {"up, then down", upDown, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = KeyedList(c.values);
+        const sort_stats stats = Sort(Algo::kPower, list, ByKey{});
+        ASSERT_EQ(Ids(list), StableIds(c.values, true));
+        EXPECT_EQ(stats.runs, c.runs);
+        EXPECT_EQ(PowerRunLengths(c.values).size(), c.runs);
+        if (c.steps) {
+            EXPECT_EQ(stats.comparisons, *c.steps);
+            EXPECT_EQ(stats.moves, *c.steps);
+        }
+    }
 }
 
 TEST(GenericSortTest, PowerSortWithinItsBoundOnAdversarialRunLengths) {

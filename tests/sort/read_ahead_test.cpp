@@ -293,9 +293,11 @@ struct CountingOps : detail::splice_ops<SlotList, std::less<int32_t>> {
 TEST(ReadAheadTest, CursorsIdleWhereTheRunsLieInMemoryOrder) {
     constexpr std::size_t kN = 200000;
     std::mt19937 rng(7);
-    std::vector<int32_t> reversed(kN), nearlySorted(kN);
+    // Descending pairs, each in order, so that power_sort merges runs whose
+    // nodes lie downwards in memory (a descending run it would only reverse).
+    std::vector<int32_t> descendingPairs(kN), nearlySorted(kN);
     for (std::size_t i = 0; i < kN; ++i) {
-        reversed[i] = static_cast<int32_t>(kN - i);
+        descendingPairs[i] = static_cast<int32_t>(kN - (i ^ 1));
         nearlySorted[i] = static_cast<int32_t>(i);
     }
     for (std::size_t i = 0; i < kN / 100; ++i) std::swap(nearlySorted[rng() % kN], nearlySorted[rng() % kN]);
@@ -318,8 +320,8 @@ TEST(ReadAheadTest, CursorsIdleWhereTheRunsLieInMemoryOrder) {
         }
         return count;
     };
-    for (const auto* keys : {&reversed, &nearlySorted}) {
-        SCOPED_TRACE(keys == &reversed ? "reversed" : "nearly sorted");
+    for (const auto* keys : {&descendingPairs, &nearlySorted}) {
+        SCOPED_TRACE(keys == &descendingPairs ? "descending pairs" : "nearly sorted");
         const uint64_t inOrder = prefetches(*keys, false);
         const uint64_t scattered = prefetches(*keys, true);
         // The same merges walk the same nodes and prefetch them alike; only

@@ -45,13 +45,16 @@
 //
 // How they work (the full account is in detail/run_merge.h). A forward pass
 // takes the runs already in order (a first pair out of order is swapped, and
-// equal elements continue a run). Two neighbouring runs merge by block moves:
+// equal elements continue a run; power_sort goes on from such a pair while
+// the elements strictly descend, relinking each in front of the run, so that
+// a descending stretch is one run). Two neighbouring runs merge by block moves:
 // while scanning the lower run, the longest block of the upper run that
 // belongs in front of the current element is spliced there in one step, so
 // input that is partly in order costs few moves and few comparisons.
 //
 // Guarantees:
-// - Input already in order costs n - 1 comparisons and no moves (all three).
+// - Input already in order costs n - 1 comparisons and no moves (all three);
+//   strictly descending input costs power_sort n - 1 of each.
 // - tessik_sort is NOT stable: a block it gathers also takes in elements equal
 //   to the one it is moved in front of, so equal elements can change their
 //   relative order.
@@ -96,8 +99,9 @@
 // reference and called in the order things happen; It is the list's iterator:
 //
 //   run(It first, It last, std::size_t count)
-//       a natural run was found (after its first pair was swapped, which is
-//       reported as a move before this call)
+//       a natural run was found (after its first pair was swapped and, in
+//       power_sort, each further node of a descending run relinked in
+//       front of it: each reported as a move before this call)
 //   compare(It x, It y, bool result)
 //       the sort called comp(*x, *y) and it returned result
 //   move(It pos, It first, It last)

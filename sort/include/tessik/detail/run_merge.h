@@ -10,6 +10,11 @@
 // with two nodes; if they are out of order they are swapped first (one
 // move), so every run but one that ends the list has at least two nodes.
 // Equal elements continue a run, and a run of equal values is one run.
+// Under the power rule, a run whose first pair was out of order goes on
+// instead while each element comes strictly before its predecessor, each
+// relinked in front of the run (one move a node): descending stretches,
+// reversed input above all, are one run rather than runs of two to merge.
+// (The Tessik rule keeps the swap alone: its counts are the engine's.)
 //
 // The run stack. Runs found so far wait on a stack, bottom first, each
 // described by a run record (First, Last, Count). The pending runs lie next
@@ -40,7 +45,8 @@
 // join it and land in front of their equal in A (fewer, longer moves; not
 // stable); `strict` goes on only while the next node of B comes strictly
 // before node1 (stable). A move is one relinking of the list: the swap of a
-// run's first pair, or one block moved by a merge. Every merge ends with
+// run's first pair, a node of a descending run relinked in front of it (the
+// power rule's runs: above), or one block moved by a merge. Every merge ends with
 // exactly one counted move: the last block of B moved into A, or B's
 // remaining tail "moved" behind A's last node, where it already is. Input
 // already in order therefore costs n - 1 comparisons and no move.
@@ -460,8 +466,12 @@ public:
 
     // Reads the run that starts at n into r: a pair out of order at its start
     // is swapped, then the run goes on while no element must come strictly
-    // before its predecessor (so equal elements continue a run).
-    template <class Run>
+    // before its predecessor (so equal elements continue a run). With
+    // Descents, a run whose first pair is out of order goes on instead while
+    // each element comes strictly before its predecessor, each relinked in
+    // front of the run, which reverses it (equal elements never pass each
+    // other): reversed input is one run, at a move a node.
+    template <bool Descents = false, class Run>
     void collect(Run& r, node n) {
         count_.run();
         node succ = ops_.next(n);
@@ -476,6 +486,18 @@ public:
             r.First = succ;
             ops_.move_to_next(n);
             count_.move();
+            if constexpr (Descents) {
+                // n, the first node, stays the run's last.
+                for (succ = ops_.next(n); !ops_.at_end(succ) && after(r.First, succ); succ = ops_.next(n)) {
+                    ops_.move_before(r.First, succ, succ);
+                    count_.move();
+                    r.First = succ;
+                    ++size;
+                }
+                r.Count = size;
+                r.Last = n;
+                return found(r);
+            }
         } else {
             r.First = n;
             n = succ;
@@ -750,7 +772,7 @@ void power_policy(Merger& m, Ops& ops, std::size_t n) {
     [[maybe_unused]] bool sized = true;  // every power so far comes from the true length
 
     std::size_t start = 0;  // where the current run starts
-    m.collect(runs[0], ops.first());
+    m.template collect<true>(runs[0], ops.first());
     m.fresh(0);
     const auto merge_top = [&] {
         --depth;
@@ -759,7 +781,7 @@ void power_policy(Merger& m, Ops& ops, std::size_t n) {
     };
     for (auto next = ops.next(runs[0].Last); !ops.at_end(next); next = ops.next(runs[depth].Last)) {
         const std::size_t found = depth + 1;
-        m.collect(runs[found], next);
+        m.template collect<true>(runs[found], next);
         m.fresh(found);
         const std::size_t count = static_cast<std::size_t>(runs[depth].Count);
         const std::size_t following = static_cast<std::size_t>(runs[found].Count);
