@@ -216,16 +216,16 @@ public:
         return !r;
     }
 
-    void move_to_next(node n) {
+    TESSIK_MOVES void move_to_next(node n) {
         const node second = std::next(n);
         list_.splice(n, list_, second, std::next(second));
         if constexpr (observes_move<Observer, node>) obs_->move(n, second, second);
     }
-    void move_before(node pos, node first, node last) {
+    TESSIK_MOVES void move_before(node pos, node first, node last) {
         list_.splice(pos, list_, first, std::next(last));
         if constexpr (observes_move<Observer, node>) obs_->move(pos, first, last);
     }
-    void move_before_upto(node pos, node first, node end) {
+    TESSIK_MOVES void move_before_upto(node pos, node first, node end) {
         if constexpr (observes_move<Observer, node>) {
             const node last = std::prev(end);
             list_.splice(pos, list_, first, end);

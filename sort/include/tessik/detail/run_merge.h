@@ -46,10 +46,10 @@
 // stable); `strict` goes on only while the next node of B comes strictly
 // before node1 (stable). A move is one relinking of the list: the swap of a
 // run's first pair, a node of a descending run relinked in front of it (the
-// power rule's runs: above), or one block moved by a merge. Every merge ends with
-// exactly one counted move: the last block of B moved into A, or B's
-// remaining tail "moved" behind A's last node, where it already is. Input
-// already in order therefore costs n - 1 comparisons and no move.
+// power rule's runs: above), or one block moved by a merge. Every merge
+// ends with exactly one counted move: the last block of B moved into A, or
+// B's remaining tail "moved" behind A's last node, where it already is.
+// Input already in order therefore costs n - 1 comparisons and no move.
 //
 // Invariants, checked by TESSIK_ASSERT when TESSIK_ENABLE_ASSERTS is defined
 // (the sanitizer build defines it): the Tessik rule's Counts strictly
@@ -121,6 +121,20 @@ namespace tessik::detail {
 #define TESSIK_PREFETCHES [[gnu::always_inline]] inline
 #else
 #define TESSIK_PREFETCHES inline
+#endif
+
+// A block moved within one std::list: libstdc++'s splice counts the block
+// with a walk even then, only to add and take away the same count from the
+// one list's size. Where splice is inlined into the caller, the compiler
+// sees the two cancel and drops the walk; where it is not (GCC 12 kept it
+// out of line once the sorts called it from one more place), each move
+// walked its block again, cold when long: power_sort on a million
+// reversed values with scattered nodes took 2.4 times as long. So the
+// moves inline everything they call.
+#if defined(__GNUC__)
+#define TESSIK_MOVES [[gnu::flatten]]
+#else
+#define TESSIK_MOVES
 #endif
 
 namespace tessik {
