@@ -661,6 +661,71 @@ TEST(RelinkSort, FewDistinctKeysSplicedInTheOrderOfStableSort) {
     }
 }
 
+// Input in order but for a few entries out of place: those are taken out
+// (the last few kept lifted, where they stand too high, or the entry
+// dropped), sorted apart and put back, lifted ones before the kept ones of
+// their key and dropped ones after. The keys repeat, so that entries taken
+// out tie with kept ones on either side; some cases take out too many and
+// give up, after which the entries changed are read again from the list,
+// in the middle of a kept run or of lifts. Both orders (the values negated
+// for the descending one).
+// Place i of a pattern repeated every 40 places, 20 keys apart, rising by
+// fives after it.
+int32_t Repeated(int32_t i, std::initializer_list<int32_t> pattern) {
+    const auto at = static_cast<std::size_t>(i % 40);
+    const int32_t v = at < pattern.size() ? pattern.begin()[at] : 14 + static_cast<int32_t>(at - pattern.size()) / 5;
+    return i / 40 * 20 + v;
+}
+
+TEST(RelinkSort, FewEntriesOutOfPlaceTakenOutAndPutBackInTheOrderOfStableSort) {
+    constexpr int32_t kN = 20000;
+    const struct {
+        const char* name;
+        int32_t (*value)(int32_t i, uint32_t r);  // i: position in the list, r: a random number
+    } kCases[] = {
+        // 1 to 5 in a row too high or too low by 100 keys, every 200 places.
+        {"too high, 1 to 5 in a row", [](int32_t i, uint32_t) { return i % 200 <= i / 200 % 5 ? i / 3 + 100 : i / 3; }},
+        {"too low, 1 to 5 in a row", [](int32_t i, uint32_t) { return i % 200 <= i / 200 % 5 ? i / 3 - 100 : i / 3; }},
+        // 5 kept, 5 dropped; 6 lifts 10 11 12, which then come again.
+        {"a lift after a drop, the lifted keys again",
+         [](int32_t i, uint32_t) { return Repeated(i, {1, 2, 5, 10, 11, 5, 12, 6, 7, 10, 11, 12, 13}); }},
+        // 5 dropped; 3 would lift 10 11 12, but then a later 5 would be
+        // kept ahead of the dropped one: 3 is dropped too.
+        {"no lift by an entry below one dropped",
+         [](int32_t i, uint32_t) { return Repeated(i, {1, 2, 10, 11, 5, 12, 3, 4, 5, 13}); }},
+        {"1 % at random", [](int32_t i, uint32_t r) { return r % 100 == 0 ? static_cast<int32_t>(r / 100 % 7000) : i / 3; }},
+        {"4 % at random: gives up late, or not", [](int32_t i, uint32_t r) {
+             return r % 25 == 0 ? static_cast<int32_t>(r / 100 % 7000) : i / 3;
+         }},
+        {"in order, then at random from three quarters on", [](int32_t i, uint32_t r) {
+             return i < 15000 ? i / 3 : static_cast<int32_t>(r % 7000);
+         }},
+        {"in order, then ever more out of place", [](int32_t i, uint32_t r) {
+             return r % static_cast<uint32_t>(kN) < static_cast<uint32_t>(i) / 8 ? static_cast<int32_t>(r % 7000) : i / 3;
+         }},
+    };
+    for (const auto& c : kCases) {
+        std::vector<int32_t> values(kN);
+        std::mt19937 random(kSeed);
+        for (int32_t i = 0; i < kN; ++i) values[static_cast<std::size_t>(i)] = c.value(i, random());
+        std::vector<int32_t> negated(values.size());
+        std::transform(values.begin(), values.end(), negated.begin(), std::negate<>{});
+        for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (layout == Layout::kOrdered ? " ordered" : " scattered"));
+            auto ints = MakeList<IntType>(values, layout);  // the key beside its node's offset
+            ExpectSortedAsStable(ints, std::less<>{});
+            auto intsDown = MakeList<IntType>(negated, layout);
+            ExpectSortedAsStable(intsDown, std::greater<>{});
+            auto records = MakeList<RecordType>(values, layout);  // compared in the nodes
+            ExpectSortedAsStable(records, Less{});
+            auto keyed = MakeList<RecordType>(values, layout);  // the key beside the iterator
+            ExpectSortedAsStable(keyed, std::less<>{}, &Record::key);
+            auto keyedDown = MakeList<RecordType>(negated, layout);
+            ExpectSortedAsStable(keyedDown, std::greater<>{}, &Record::key);
+        }
+    }
+}
+
 // Where a node lies is kept as a signed 32-bit count of 8 bytes from the
 // first node: the offsets at the ends of that range, just past them, not a
 // multiple of 8, and a first node near either end of the address space.

@@ -39,7 +39,17 @@
 // powersort (Munro and Wild, 2018; non-descending runs kept, descending
 // ones reversed, with each block of equal neighbours kept in its order;
 // short runs lengthened by insertion) with the last third of the array as
-// the merge buffer. The entries a merge overwrote there are then read again
+// the merge buffer. A part of 1,024 entries or more that is in order but
+// for a few entries out of place (at most one in twenty after its first
+// run) is not merged run by run, which would move nearly every entry once
+// for each doubling of its runs: one pass keeps the entries in order where
+// they are and takes the others out into the buffer (the last few kept,
+// where the next entries show them to stand too high, or else the entry
+// itself), those are sorted apart, and one pass from the back puts them
+// back in, each found by a search from the back (where more are taken out,
+// the pass gives up, as a rule within a few dozen entries, and the entries
+// it moved are read again from the list). The entries a merge overwrote in
+// the buffer are then read again
 // from the list, along 16 nodes noted beforehand, 16 walks at a time. The
 // next part takes 2/3 of what is left, and so on, down to a short tail
 // sorted by insertion. Where the keys in the array are integers ordered by
@@ -96,11 +106,13 @@
 // less time; by digits, O(n) for each part, plus one merge; spliced by
 // key, none), fewer for input with long runs in order: n - 1 for input in
 // order, n for input strictly descending (ties in a descending run cost two
-// each). Relinking moves each node at most once.
+// each), about 1.7 n for a million values in order but for 1 % of them
+// swapped. Relinking moves each node at most once.
 //
 // Where the key is kept in the array, proj is called at most about 1.5
 // times an element: once as the array is filled, and again for the entries
-// a merge's buffer overwrote; otherwise twice a comparison, and where proj
+// a merge's buffer overwrote (and for those a part moved before it gave up
+// taking out the few out of place, as a rule a few dozen); otherwise twice a comparison, and where proj
 // returns a reference to something with data() (a std::string), up to
 // twice more a comparison, to prefetch what data() points at.
 //
@@ -381,6 +393,9 @@ public:
     static constexpr unsigned kDigitBits = 11;           // widest digit: 2048 counters
     static constexpr std::size_t kDigitsFrom = 1 << 14;  // shorter parts are merged
     static constexpr std::size_t kSpliceFrom = 1 << 13;  // shorter lists are not spliced by key
+    static constexpr std::size_t kSiftFrom = 1 << 10;    // shorter parts are not sifted
+    static constexpr std::size_t kLift = 4;              // most kept entries one entry may lift out
+    static constexpr std::size_t kSiftShare = 20;        // a sift gives up taking out more than 1 in this
     static constexpr std::size_t kSureRuns = 8;     // with no more runs, the entries are merged
     static constexpr std::size_t kNeverRuns = 256;  // parts with more are sorted by digits
     // All stages' room: 16 KiB of stack, or for an iterator too large for
@@ -573,10 +588,13 @@ private:
     // part aims at `target` of them; buf holds at least (target + 1) / 2
     // entries. A first run reaching past target makes the part alone.
     // Returns the part's length.
-    std::size_t sort_part(entry* d, std::size_t free, std::size_t target, entry* buf) {
+    std::size_t sort_part(entry* d, std::size_t free, std::size_t target, entry* buf, bool maySift = true) {
         for (std::size_t i = 0; i < kAhead; ++i) prefetch_at(d + i);
+        const It head = e_.node(d[0]);
         std::size_t len = collect(d, free);
         if (len >= target) return len;
+        // (Not where the first run was descending: it now lies reversed.)
+        if (maySift && target >= kSiftFrom && e_.node(d[0]) == head && sift(d, len, target, buf, head)) return target;
         if constexpr (kByDigits)
             if (target >= kDigitsFrom && by_digits(d, len, target, buf)) return target;
         len = extend(d, len, std::min(kMinRun, target));
@@ -611,6 +629,99 @@ private:
             len += below.len;
         }
         return target;
+    }
+
+    // Input in order but for a few entries out of place: merging its many
+    // short runs would move nearly every entry once for each doubling of
+    // the runs, so instead one pass keeps the entries that are in order
+    // where they are, takes out the few others, sorts those apart and puts
+    // them back in one pass from the back. d[0, first) is the part's first
+    // run, in the list's order; buf is the part's buffer.
+    //
+    // An entry not before the last one kept is kept. Otherwise, where at
+    // most kLift kept ones come after it, the next entry too comes before
+    // them, and it comes after every entry dropped so far, those few kept
+    // ones were out of place: they are lifted out, and the entry kept.
+    // Else the entry itself is dropped. Stability: a lifted entry came
+    // before every kept one of its key (the kept ones before it are not
+    // after the entry that lifted it, which is before it), and a dropped
+    // one after every kept one of its key (those kept later are not
+    // before the last one kept when it was dropped, which is after it, or
+    // come after an entry that lifted, which is after every dropped one);
+    // and a lifted one before a dropped one of its key. So for equal keys
+    // the lifted entries go first, then the kept ones, then the dropped
+    // ones, each in their own order.
+    //
+    // Gives up where more than one entry in kSiftShare is taken out (of
+    // those after the first run, looked at as it goes, so that a part that
+    // is not nearly in order costs a few dozen comparisons): the entries it
+    // changed are then read again from the list.
+    bool sift(entry* d, std::size_t first, std::size_t target, entry* buf, It head) {
+        const std::size_t most = target / kSiftShare;
+        // buf[0, lifted): lifted, in the order they were lifted; buf[most -
+        // dropped, most): dropped, the last first.
+        std::size_t lifted = 0, dropped = 0;
+        std::size_t w = first;       // d[0, w): kept
+        std::size_t lowest = target;  // d[0, lowest) is as the list is
+        const entry* top = nullptr;   // the greatest entry dropped
+        std::size_t i = first;
+        for (; i < target; ++i) {
+            prefetch_at(d + i + kAhead);
+            const entry x = d[i];
+            if (!less(x, d[w - 1])) {
+                d[w++] = x;
+                continue;
+            }
+            std::size_t t = 1;  // the kept entries after x: d[w - t, w), if at most kLift
+            while (t < w && t <= kLift && less(x, d[w - 1 - t])) ++t;
+            if (t <= kLift && i + 1 < target && less(d[i + 1], d[w - t]) && (!top || less(*top, x))) {
+                if (lifted + dropped + t > most) break;
+                std::copy(d + w - t, d + w, buf + lifted);
+                lifted += t;
+                w -= t;
+                d[w++] = x;
+            } else {
+                if (lifted + dropped + 1 > most) break;
+                entry* at = buf + most - ++dropped;
+                *at = x;
+                if (!top || less(*top, x)) top = at;
+            }
+            lowest = std::min(lowest, w - 1);
+            if ((lifted + dropped) * kSiftShare > i - first + 256) break;
+        }
+        if (i < target) {
+            dirty_ = std::max(dirty_, most);
+            It at = lowest == 0 ? head : std::next(e_.node(d[lowest - 1]));
+            for (std::size_t k = lowest; k < i; ++k, ++at) d[k] = e_.make(at);
+            return false;
+        }
+        // The dropped ones in order, after the lifted ones; each sorted,
+        // with what follows them in buf as the buffer.
+        entry* const up = buf;
+        entry* const down = buf + lifted;
+        std::reverse(buf + most - dropped, buf + most);
+        std::copy(buf + most - dropped, buf + most, down);
+        entry* const spare = down + dropped;
+        if (lifted > 1) sort_part(up, lifted, lifted, spare, false);
+        if (dropped > 1) sort_part(down, dropped, dropped, spare, false);
+        dirty_ = std::max(dirty_, std::max(most, lifted + dropped + (std::max(lifted, dropped) + 1) / 2));
+        // Back in, from the back: of the two greatest taken out, the
+        // greater goes next (the dropped one, if equal), after the kept
+        // ones after it.
+        entry* out = d + target;
+        entry* s = d + w;
+        const entry* pu = up + lifted;
+        const entry* pd = down + dropped;
+        while (pu != up || pd != down) {
+            const bool drop = pd != down && (pu == up || !less(pd[-1], pu[-1]));
+            const entry& y = drop ? *--pd : *--pu;
+            entry* from = drop ? gallop_back(d, s, [&](const entry& z) { return less(y, z); })
+                               : gallop_back(d, s, [&](const entry& z) { return !less(z, y); });
+            out = std::copy_backward(from, s, out);
+            s = from;
+            *--out = y;
+        }
+        return true;
     }
 
     // Where the keys span at most 2^kDigitBits values and the runs are many
