@@ -623,6 +623,19 @@ TEST(RelinkSort, IntegerKeysSortedByDigitsInTheOrderOfStableSort) {
     }
 }
 
+// A named way to make the i-th value of a list from i and a random number.
+struct ValueCase {
+    const char* name;
+    int32_t (*value)(int32_t i, uint32_t r);
+};
+
+std::vector<int32_t> ValuesOf(const ValueCase& c, int32_t n) {
+    std::vector<int32_t> values(static_cast<std::size_t>(n));
+    std::mt19937 random(kSeed);
+    for (int32_t i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = c.value(i, random());
+    return values;
+}
+
 // Keys spanning at most 2048 values are spliced into place one by one,
 // each behind the last node with a key not after its own, found through a
 // bitmap of the keys seen in words of 64: spans at that limit and one past
@@ -631,10 +644,7 @@ TEST(RelinkSort, IntegerKeysSortedByDigitsInTheOrderOfStableSort) {
 // down (each new key goes first), either sign, both orders.
 TEST(RelinkSort, FewDistinctKeysSplicedInTheOrderOfStableSort) {
     constexpr int32_t kN = 20000;
-    const struct {
-        const char* name;
-        int32_t (*key)(int32_t i, uint32_t r);  // i: position in the list, r: a random number
-    } kCases[] = {
+    const ValueCase kCases[] = {
         {"2048 values", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 2048); }},
         {"2049 values", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 2049); }},
         {"the span's ends", [](int32_t, uint32_t r) { return r % 2 == 0 ? -1000 : 1047; }},
@@ -645,10 +655,8 @@ TEST(RelinkSort, FewDistinctKeysSplicedInTheOrderOfStableSort) {
         {"either sign", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 301) - 150; }},
         {"a sawtooth, falling", [](int32_t i, uint32_t) { return 999 - i % 1000; }},
     };
-    for (const auto& c : kCases) {
-        std::vector<int32_t> values(kN);
-        std::mt19937 random(kSeed);
-        for (int32_t i = 0; i < kN; ++i) values[static_cast<std::size_t>(i)] = c.key(i, random());
+    for (const ValueCase& c : kCases) {
+        const std::vector<int32_t> values = ValuesOf(c, kN);
         for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
             SCOPED_TRACE(::testing::Message() << c.name << (layout == Layout::kOrdered ? " ordered" : " scattered"));
             auto up = MakeList<IntType>(values, layout);
@@ -661,14 +669,6 @@ TEST(RelinkSort, FewDistinctKeysSplicedInTheOrderOfStableSort) {
     }
 }
 
-// Input in order but for a few entries out of place: those are taken out
-// (the last few kept lifted, where they stand too high, or the entry
-// dropped), sorted apart and put back, lifted ones before the kept ones of
-// their key and dropped ones after. The keys repeat, so that entries taken
-// out tie with kept ones on either side; some cases take out too many and
-// give up, after which the entries changed are read again from the list,
-// in the middle of a kept run or of lifts. Both orders (the values negated
-// for the descending one).
 // Place i of a pattern repeated every 40 places, 20 keys apart, rising by
 // fives after it.
 int32_t Repeated(int32_t i, std::initializer_list<int32_t> pattern) {
@@ -677,12 +677,17 @@ int32_t Repeated(int32_t i, std::initializer_list<int32_t> pattern) {
     return i / 40 * 20 + v;
 }
 
+// Input in order but for a few entries out of place: those are taken out
+// (the last few kept lifted, where they stand too high, or the entry
+// dropped), sorted apart and put back, lifted ones before the kept ones of
+// their key and dropped ones after. Keys repeat (the background is i / 3),
+// so that entries taken out tie with kept ones on either side; some cases
+// take out too many and give up, after which the entries changed are read
+// again from the list, in the middle of a kept run or of lifts. Both
+// orders (the values negated for the descending one).
 TEST(RelinkSort, FewEntriesOutOfPlaceTakenOutAndPutBackInTheOrderOfStableSort) {
     constexpr int32_t kN = 20000;
-    const struct {
-        const char* name;
-        int32_t (*value)(int32_t i, uint32_t r);  // i: position in the list, r: a random number
-    } kCases[] = {
+    const ValueCase kCases[] = {
         // 1 to 5 in a row too high or too low by 100 keys, every 200 places.
         {"too high, 1 to 5 in a row", [](int32_t i, uint32_t) { return i % 200 <= i / 200 % 5 ? i / 3 + 100 : i / 3; }},
         {"too low, 1 to 5 in a row", [](int32_t i, uint32_t) { return i % 200 <= i / 200 % 5 ? i / 3 - 100 : i / 3; }},
@@ -704,10 +709,8 @@ TEST(RelinkSort, FewEntriesOutOfPlaceTakenOutAndPutBackInTheOrderOfStableSort) {
              return r % static_cast<uint32_t>(kN) < static_cast<uint32_t>(i) / 8 ? static_cast<int32_t>(r % 7000) : i / 3;
          }},
     };
-    for (const auto& c : kCases) {
-        std::vector<int32_t> values(kN);
-        std::mt19937 random(kSeed);
-        for (int32_t i = 0; i < kN; ++i) values[static_cast<std::size_t>(i)] = c.value(i, random());
+    for (const ValueCase& c : kCases) {
+        const std::vector<int32_t> values = ValuesOf(c, kN);
         std::vector<int32_t> negated(values.size());
         std::transform(values.begin(), values.end(), negated.begin(), std::negate<>{});
         for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {

@@ -112,9 +112,10 @@
 // Where the key is kept in the array, proj is called at most about 1.5
 // times an element: once as the array is filled, and again for the entries
 // a merge's buffer overwrote (and for those a part moved before it gave up
-// taking out the few out of place, as a rule a few dozen); otherwise twice a comparison, and where proj
-// returns a reference to something with data() (a std::string), up to
-// twice more a comparison, to prefetch what data() points at.
+// taking out the few out of place, as a rule a few dozen); otherwise twice
+// a comparison, and where proj returns a reference to something with
+// data() (a std::string), up to twice more a comparison, to prefetch what
+// data() points at.
 //
 // Exceptions: comp and proj are called only before the list is first
 // relinked, and in the final merge. If one of them throws before, the list
@@ -642,15 +643,16 @@ private:
     // most kLift kept ones come after it, the next entry too comes before
     // them, and it comes after every entry dropped so far, those few kept
     // ones were out of place: they are lifted out, and the entry kept.
-    // Else the entry itself is dropped. Stability: a lifted entry came
-    // before every kept one of its key (the kept ones before it are not
-    // after the entry that lifted it, which is before it), and a dropped
-    // one after every kept one of its key (those kept later are not
-    // before the last one kept when it was dropped, which is after it, or
-    // come after an entry that lifted, which is after every dropped one);
-    // and a lifted one before a dropped one of its key. So for equal keys
-    // the lifted entries go first, then the kept ones, then the dropped
-    // ones, each in their own order.
+    // Else the entry itself is dropped. Stability: the kept entries before
+    // a lifted one are not after the entry that lifted it, which is before
+    // the lifted one, so the kept ones of its key all came later. Every
+    // entry kept after a drop is not before the last one kept then, which
+    // is after the dropped one, or not before an entry that lifted, which
+    // is after every one dropped, so the kept ones of a dropped entry's key
+    // all came earlier. And a lifted entry came before any dropped one of
+    // its key (kept after that drop, it would be after it). So for equal
+    // keys: the lifted entries, then the kept ones, then the dropped ones,
+    // each in the list's order.
     //
     // Gives up where more than one entry in kSiftShare is taken out (of
     // those after the first run, looked at as it goes, so that a part that
