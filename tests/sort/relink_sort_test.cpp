@@ -682,9 +682,9 @@ int32_t Repeated(int32_t i, std::initializer_list<int32_t> pattern) {
 // dropped), sorted apart and put back, lifted ones before the kept ones of
 // their key and dropped ones after. Keys repeat (the background is i / 3),
 // so that entries taken out tie with kept ones on either side; some cases
-// take out too many and give up, after which the entries changed are read
-// again from the list, in the middle of a kept run or of lifts. Both
-// orders (the values negated for the descending one).
+// take out too many and stop, early or late, in the middle of a kept run
+// or of lifts, after which what was sorted so far is merged with the rest.
+// Both orders (the values negated for the descending one).
 TEST(RelinkSort, FewEntriesOutOfPlaceTakenOutAndPutBackInTheOrderOfStableSort) {
     constexpr int32_t kN = 20000;
     const ValueCase kCases[] = {
@@ -699,7 +699,7 @@ TEST(RelinkSort, FewEntriesOutOfPlaceTakenOutAndPutBackInTheOrderOfStableSort) {
         {"no lift by an entry below one dropped",
          [](int32_t i, uint32_t) { return Repeated(i, {1, 2, 10, 11, 5, 12, 3, 4, 5, 13}); }},
         {"1 % at random", [](int32_t i, uint32_t r) { return r % 100 == 0 ? static_cast<int32_t>(r / 100 % 7000) : i / 3; }},
-        {"4 % at random: gives up late, or not", [](int32_t i, uint32_t r) {
+        {"4 % at random: stops late, or not", [](int32_t i, uint32_t r) {
              return r % 25 == 0 ? static_cast<int32_t>(r / 100 % 7000) : i / 3;
          }},
         {"in order, then at random from three quarters on", [](int32_t i, uint32_t r) {

@@ -40,15 +40,15 @@
 // ones reversed, with each block of equal neighbours kept in its order;
 // short runs lengthened by insertion) with the last third of the array as
 // the merge buffer. A part of 1,024 entries or more that is in order but
-// for a few entries out of place (at most one in twenty after its first
-// run) is not merged run by run, which would move nearly every entry once
+// for a few entries out of place (about one in twenty after its first run,
+// at most) is not merged run by run, which would move nearly every entry once
 // for each doubling of its runs: one pass keeps the entries in order where
 // they are and takes the others out into the buffer (the last few kept,
 // where the next entries show them to stand too high, or else the entry
 // itself), those are sorted apart, and one pass from the back puts them
 // back in, each found by a search from the back (where more are taken out,
-// the pass gives up, as a rule within a few dozen entries, and the entries
-// it moved are read again from the list). The entries a merge overwrote in
+// the pass stops, as a rule within a few dozen entries, and what it sorted
+// is merged with the rest of the part). The entries a merge overwrote in
 // the buffer are then read again
 // from the list, along 16 nodes noted beforehand, 16 walks at a time. The
 // next part takes 2/3 of what is left, and so on, down to a short tail
@@ -111,11 +111,9 @@
 //
 // Where the key is kept in the array, proj is called at most about 1.5
 // times an element: once as the array is filled, and again for the entries
-// a merge's buffer overwrote (and for those a part moved before it gave up
-// taking out the few out of place, as a rule a few dozen); otherwise twice
-// a comparison, and where proj returns a reference to something with
-// data() (a std::string), up to twice more a comparison, to prefetch what
-// data() points at.
+// a merge's buffer overwrote; otherwise twice a comparison, and where proj
+// returns a reference to something with data() (a std::string), up to
+// twice more a comparison, to prefetch what data() points at.
 //
 // Exceptions: comp and proj are called only before the list is first
 // relinked, and in the final merge. If one of them throws before, the list
@@ -591,11 +589,12 @@ private:
     // Returns the part's length.
     std::size_t sort_part(entry* d, std::size_t free, std::size_t target, entry* buf, bool maySift = true) {
         for (std::size_t i = 0; i < kAhead; ++i) prefetch_at(d + i);
-        const It head = e_.node(d[0]);
         std::size_t len = collect(d, free);
         if (len >= target) return len;
-        // (Not where the first run was descending: it now lies reversed.)
-        if (maySift && target >= kSiftFrom && e_.node(d[0]) == head && sift(d, len, target, buf, head)) return target;
+        if (maySift && target >= kSiftFrom) {
+            len = sift(d, len, target, buf);
+            if (len == target) return target;
+        }
         if constexpr (kByDigits)
             if (target >= kDigitsFrom && by_digits(d, len, target, buf)) return target;
         len = extend(d, len, std::min(kMinRun, target));
@@ -637,7 +636,7 @@ private:
     // the runs, so instead one pass keeps the entries that are in order
     // where they are, takes out the few others, sorts those apart and puts
     // them back in one pass from the back. d[0, first) is the part's first
-    // run, in the list's order; buf is the part's buffer.
+    // run, sorted; buf is the part's buffer.
     //
     // An entry not before the last one kept is kept. Otherwise, where at
     // most kLift kept ones come after it, the next entry too comes before
@@ -654,20 +653,20 @@ private:
     // keys: the lifted entries, then the kept ones, then the dropped ones,
     // each in the list's order.
     //
-    // Gives up where more than one entry in kSiftShare is taken out (of
-    // those after the first run, looked at as it goes, so that a part that
-    // is not nearly in order costs a few dozen comparisons): the entries it
-    // changed are then read again from the list.
-    bool sift(entry* d, std::size_t first, std::size_t target, entry* buf, It head) {
+    // Stops where more than about one entry in kSiftShare has been taken
+    // out (of those after the first run, looked at as it goes, so that a
+    // part that is not nearly in order costs a few dozen comparisons), or
+    // more than a kSiftShare-th of the part. Either way the entries looked
+    // at are sorted: returns how many, the whole part where it did not stop.
+    std::size_t sift(entry* d, std::size_t first, std::size_t target, entry* buf) {
         const std::size_t most = target / kSiftShare;
         // buf[0, lifted): lifted, in the order they were lifted; buf[most -
         // dropped, most): dropped, the last first.
         std::size_t lifted = 0, dropped = 0;
-        std::size_t w = first;       // d[0, w): kept
-        std::size_t lowest = target;  // d[0, lowest) is as the list is
-        const entry* top = nullptr;   // the greatest entry dropped
-        std::size_t i = first;
-        for (; i < target; ++i) {
+        std::size_t w = first;      // d[0, w): kept
+        const entry* top = nullptr;  // the greatest entry dropped
+        std::size_t i = first;      // d[0, i) looked at
+        for (; i < target && (lifted + dropped) * kSiftShare <= i - first + 256; ++i) {
             prefetch_at(d + i + kAhead);
             const entry x = d[i];
             if (!less(x, d[w - 1])) {
@@ -688,15 +687,8 @@ private:
                 *at = x;
                 if (!top || less(*top, x)) top = at;
             }
-            lowest = std::min(lowest, w - 1);
-            if ((lifted + dropped) * kSiftShare > i - first + 256) break;
         }
-        if (i < target) {
-            dirty_ = std::max(dirty_, most);
-            It at = lowest == 0 ? head : std::next(e_.node(d[lowest - 1]));
-            for (std::size_t k = lowest; k < i; ++k, ++at) d[k] = e_.make(at);
-            return false;
-        }
+        if (lifted + dropped == 0) return i;
         // The dropped ones in order, after the lifted ones; each sorted,
         // with what follows them in buf as the buffer.
         entry* const up = buf;
@@ -710,7 +702,7 @@ private:
         // Back in, from the back: of the two greatest taken out, the
         // greater goes next (the dropped one, if equal), after the kept
         // ones after it.
-        entry* out = d + target;
+        entry* out = d + i;
         entry* s = d + w;
         const entry* pu = up + lifted;
         const entry* pd = down + dropped;
@@ -723,7 +715,7 @@ private:
             s = from;
             *--out = y;
         }
-        return true;
+        return i;
     }
 
     // Where the keys span at most 2^kDigitBits values and the runs are many
