@@ -586,7 +586,8 @@ private:
     // Sorts the next part into d: `free` entries are left in the list, the
     // part aims at `target` of them; buf holds at least (target + 1) / 2
     // entries. A first run reaching past target makes the part alone.
-    // Returns the part's length.
+    // Returns the part's length. maySift: whether a nearly sorted part may
+    // be sifted (not the entries a sift took out, which it sorts here).
     std::size_t sort_part(entry* d, std::size_t free, std::size_t target, entry* buf, bool maySift = true) {
         for (std::size_t i = 0; i < kAhead; ++i) prefetch_at(d + i);
         std::size_t len = collect(d, free);
