@@ -394,7 +394,7 @@ public:
     static constexpr std::size_t kSpliceFrom = 1 << 13;  // shorter lists are not spliced by key
     static constexpr std::size_t kSiftFrom = 1 << 10;    // shorter parts are not sifted
     static constexpr std::size_t kLift = 4;              // most kept entries one entry may lift out
-    static constexpr std::size_t kSiftShare = 20;        // a sift gives up taking out more than 1 in this
+    static constexpr std::size_t kSiftShare = 20;        // a sift stops past about 1 in this taken out
     static constexpr std::size_t kSureRuns = 8;     // with no more runs, the entries are merged
     static constexpr std::size_t kNeverRuns = 256;  // parts with more are sorted by digits
     // All stages' room: 16 KiB of stack, or for an iterator too large for
