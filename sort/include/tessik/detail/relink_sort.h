@@ -31,7 +31,11 @@
 //
 // How it works. Two walks, from either end of the list to its middle, first
 // check whether it is already in order: if so, that costs n - 1
-// comparisons, no relinking and no allocation. Otherwise one array of
+// comparisons, no relinking and no allocation. Where it descends instead
+// and its nodes lie close together in memory (as in a list built in
+// order), it is reversed in place, with no allocation either (where equal
+// neighbours descend together, one more walk then puts each block of them
+// back in its order). Otherwise one array of
 // entries is taken, and two such walks fill it in list order (two walks
 // load two nodes at a time; a list whose nodes lie scattered in memory is
 // read at the speed of its cache misses). The array is then sorted in
@@ -105,9 +109,11 @@
 // there short runs are lengthened by a linear search, more comparisons in
 // less time; by digits, O(n) for each part, plus one merge; spliced by
 // key, none), fewer for input with long runs in order: n - 1 for input in
-// order, n for input strictly descending (ties in a descending run cost two
-// each), about 1.7 n for a million values in order but for 1 % of them
-// swapped. Relinking moves each node at most once.
+// order, and for input strictly descending whose nodes lie close together
+// in memory (n where they do not; ties in a descending run cost two each,
+// and where it is reversed in place, n - 1 more put them back in order),
+// about 1.7 n for a million values in order but for 1 % of them swapped.
+// Relinking moves each node at most once.
 //
 // Where the key is kept in the array, proj is called at most about 1.5
 // times an element: once as the array is filled, and again for the entries
@@ -116,8 +122,9 @@
 // twice more a comparison, to prefetch what data() points at.
 //
 // Exceptions: comp and proj are called only before the list is first
-// relinked, and in the final merge. If one of them throws before, the list
-// is unchanged (the strong guarantee); in the final merge, the basic
+// relinked, in the final merge, and in the walk that puts ties back in
+// order in a descending list reversed in place. If one of them throws
+// before, the list is unchanged (the strong guarantee); after, the basic
 // guarantee holds: every element is still in the list exactly once, the
 // list is sound, and the order is unspecified. The in-place fallback gives
 // the basic guarantee, and calls proj on const elements.
@@ -1242,6 +1249,109 @@ inline std::unique_ptr<void, release_buffer> take_buffer(std::size_t bytes) {
     return {p, release_buffer{bytes}};
 }
 
+// What the first walk over a list found it to be.
+enum class walked { in_order, descending, descending_with_ties, neither };
+
+// Whether two nodes lie more than a page apart, so that walking from one to
+// the other may miss the cache (the hardware prefetcher follows a walk
+// within and across neighbouring pages).
+template <class It>
+bool far_apart(It x, It y) {
+    constexpr std::uintptr_t kNear = 4096;
+    const auto ax = reinterpret_cast<std::uintptr_t>(std::addressof(*x));
+    const auto ay = reinterpret_cast<std::uintptr_t>(std::addressof(*y));
+    return ay - ax + kNear > 2 * kNear;
+}
+
+// Two walks, from either end to the middle (they load two nodes at a time),
+// check each pair of neighbours, n - 1 comparisons in all for a list in
+// order, and stop at the first pair that is not. At the first pair that
+// descends, where all the walks passed before were equal (two more
+// comparisons tell), they check for descending order instead (a tie then
+// costs two comparisons), and only while the nodes lie close together in
+// memory: reversing such a list in place is cheaper than sorting it, while
+// scattered nodes are read faster by the sort's own two walks and relinked
+// along its array. So the walks stop, before comparing, once more than
+// about one pair in eight (and more than one) has gone far; for scattered
+// nodes, as soon as the second pair after the first descent.
+template <class L, class Less>
+walked first_walk(L& list, std::size_t n, Less& less) {
+    using It = typename L::iterator;
+    const It first = list.begin();
+    const It last = std::prev(list.end());
+    It front = first;  // the front walk has passed [first, front]
+    It back = last;    // the back walk [back, last]
+    const std::size_t frontSteps = n / 2;
+    const std::size_t backSteps = n - 1 - frontSteps;
+    bool down = false;
+    bool ties = false;
+    std::size_t far = 0, pairs = 0;  // of the pairs checked for descending order
+    const auto too_far = [&](It x, It y) {
+        far += far_apart(x, y);
+        ++pairs;
+        return far > pairs / 8 + 1;
+    };
+    // Whether neighbours x and y keep the order found so far.
+    const auto fine = [&](It x, It y) {
+        if (!down) {
+            if (!less(y, x)) return true;
+            if ((front != first && less(first, front)) || (back != last && less(back, last))) return false;
+            down = true;
+            ties = front != first || back != last;
+            return !too_far(x, y);
+        }
+        if (too_far(x, y)) return false;
+        if (less(y, x)) return true;
+        if (less(x, y)) return false;
+        ties = true;
+        return true;
+    };
+    for (std::size_t i = 0, both = std::min(frontSteps, backSteps); i < both; ++i) {
+        const It f = std::next(front);
+        const It b = std::prev(back);
+        if (!fine(front, f)) return walked::neither;
+        front = f;
+        if (!fine(b, back)) return walked::neither;
+        back = b;
+    }
+    if (frontSteps > backSteps && !fine(front, std::next(front))) return walked::neither;
+    if (!down) return walked::in_order;
+    return ties ? walked::descending_with_ties : walked::descending;
+}
+
+// Reverses a list in place (its own reverse() where it has one).
+template <class L>
+void reverse_descending(L& list) {
+    if constexpr (requires { list.reverse(); }) {
+        list.reverse();
+    } else {
+        const auto end = list.end();
+        for (auto it = std::next(list.begin()); it != end;) {
+            const auto x = it++;
+            relink_before(list, list.begin(), x);
+        }
+    }
+}
+
+// A list reversed from descending order holds each block of equal
+// neighbours in reverse: puts each back in its first order, in one walk of
+// n - 1 comparisons.
+template <class L, class Less>
+void restore_ties(L& list, Less& less) {
+    using It = typename L::iterator;
+    const It end = list.end();
+    It start = list.begin();  // the block of equal ones being restored
+    It last = start;          // its last node, the first of them before
+    for (It y = std::next(last); y != end; y = std::next(last)) {
+        if (less(last, y)) {
+            start = last = y;
+        } else {
+            relink_before(list, start, y);
+            start = y;
+        }
+    }
+}
+
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
 
@@ -1254,30 +1364,23 @@ struct relink_sort_fn {
             return std::invoke(comp, std::invoke(proj, *x), std::invoke(proj, *y));
         };
 
-        // Input in order costs n - 1 comparisons and nothing else. Two walks,
-        // from either end to the middle, load two nodes at a time; they stop
-        // at the first pair out of order.
         // The array is sized by the count, so a size() that may be wrong is
         // not trusted: only std::list's is taken, other lists are counted.
         const std::size_t n = counted_size(list);
         if (n < 2) return;
-        const std::size_t half = n / 2;  // the front walk ends at node half
-        const std::size_t backSteps = n - 1 - half;
-        It front = list.begin();
-        It back = std::prev(list.end());
-        bool inOrder = true;
-        for (std::size_t i = 0; i < backSteps; ++i) {
-            const It f = std::next(front);
-            const It b = std::prev(back);
-            if (less(f, front) || less(back, b)) {
-                inOrder = false;
-                break;
-            }
-            front = f;
-            back = b;
+        switch (first_walk(list, n, less)) {
+        case walked::in_order:
+            return;
+        case walked::descending:
+            reverse_descending(list);
+            return;
+        case walked::descending_with_ties:
+            reverse_descending(list);
+            restore_ties(list, less);
+            return;
+        case walked::neither:
+            break;
         }
-        if (inOrder && half > backSteps && less(std::next(front), front)) inOrder = false;
-        if (inOrder) return;
 
         if constexpr (pack_keys<It, Comp, Proj>()) {
             using entries = packed_entries<It, projected_key<It, Proj>, Comp, Proj>;
