@@ -1281,41 +1281,66 @@ walked first_walk(L& list, std::size_t n, Less& less) {
     const It last = std::prev(list.end());
     It front = first;  // the front walk has passed [first, front]
     It back = last;    // the back walk [back, last]
-    const std::size_t frontSteps = n / 2;
-    const std::size_t backSteps = n - 1 - frontSteps;
-    bool down = false;
-    bool ties = false;
-    std::size_t far = 0, pairs = 0;  // of the pairs checked for descending order
-    const auto too_far = [&](It x, It y) {
+    std::size_t both = n - 1 - n / 2;   // steps of both walks
+    bool extra = n / 2 > both;          // and one more of the front walk
+    enum class stop { none, front, back };
+    // Steps the walks while ok holds for their next pairs; stops before the
+    // first pair for which it does not, and says whose it is.
+    const auto walk = [&](auto ok) {
+        for (; both > 0; --both) {
+            const It f = std::next(front);
+            if (!ok(front, f)) return stop::front;
+            front = f;
+            const It b = std::prev(back);
+            if (!ok(b, back)) return stop::back;
+            back = b;
+        }
+        if (extra) {
+            const It f = std::next(front);
+            if (!ok(front, f)) return stop::front;
+            front = f;
+            extra = false;
+        }
+        return stop::none;
+    };
+    const stop up = walk([&](It x, It y) { return !less(y, x); });
+    if (up == stop::none) return walked::in_order;
+
+    // That pair descends: the list may too, if all pairs before were equal.
+    std::size_t far = 0, pairs = 0;
+    const auto near = [&](It x, It y) {
         far += far_apart(x, y);
         ++pairs;
-        return far > pairs / 8 + 1;
+        return far <= pairs / 8 + 1;
     };
-    // Whether neighbours x and y keep the order found so far.
-    const auto fine = [&](It x, It y) {
-        if (!down) {
-            if (!less(y, x)) return true;
-            if ((front != first && less(first, front)) || (back != last && less(back, last))) return false;
-            down = true;
-            ties = front != first || back != last;
-            return !too_far(x, y);
-        }
-        if (too_far(x, y)) return false;
-        if (less(y, x)) return true;
-        if (less(x, y)) return false;
+    const It x = up == stop::front ? front : std::prev(back);
+    const It y = up == stop::front ? std::next(front) : back;
+    if (!near(x, y)) return walked::neither;
+    if ((front != first && less(first, front)) || (back != last && less(back, last))) return walked::neither;
+    bool ties = front != first || back != last;
+    const auto descends = [&](It a, It b) {
+        if (!near(a, b)) return false;
+        if (less(b, a)) return true;
+        if (less(a, b)) return false;
         ties = true;
         return true;
     };
-    for (std::size_t i = 0, both = std::min(frontSteps, backSteps); i < both; ++i) {
-        const It f = std::next(front);
-        const It b = std::prev(back);
-        if (!fine(front, f)) return walked::neither;
-        front = f;
-        if (!fine(b, back)) return walked::neither;
-        back = b;
+    // Past that pair, and past the back walk's in the same step.
+    if (up == stop::front) {
+        front = y;
+        if (both == 0) {
+            extra = false;
+        } else {
+            const It b = std::prev(back);
+            if (!descends(b, back)) return walked::neither;
+            back = b;
+            --both;
+        }
+    } else {
+        back = x;
+        --both;
     }
-    if (frontSteps > backSteps && !fine(front, std::next(front))) return walked::neither;
-    if (!down) return walked::in_order;
+    if (walk(descends) != stop::none) return walked::neither;
     return ties ? walked::descending_with_ties : walked::descending;
 }
 
@@ -1409,7 +1434,9 @@ private:
             raw = take_buffer(n * sizeof(entry));
             buf = static_cast<entry*>(raw.get());
         } else {
-            made.reset(new (std::nothrow) entry[n]);
+            // No list holds more nodes than this; saying so spares new[]
+            // its check for a size that overflows.
+            if (n <= PTRDIFF_MAX / sizeof(entry)) made.reset(new (std::nothrow) entry[n]);
             buf = made.get();
         }
         if (!buf) {
