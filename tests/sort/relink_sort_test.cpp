@@ -1,6 +1,7 @@
 // tessik::sort: order and stability against std::stable_sort on every shape
 // the workbench measures, in both node layouts, for three element types, both
-// directions, with and without a projection; input in order; edge sizes and
+// directions, with and without a projection; input in order, and descending
+// input reversed in place (by a list without reverse() too); edge sizes and
 // the sizes around its parts; small keys kept beside their nodes, and nodes
 // too far apart for that; the in-place fallback when its buffer cannot be
 // had; and what a throwing comparator or projection leaves behind.

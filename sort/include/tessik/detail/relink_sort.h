@@ -1252,9 +1252,9 @@ inline std::unique_ptr<void, release_buffer> take_buffer(std::size_t bytes) {
 // What the first walk over a list found it to be.
 enum class walked { in_order, descending, descending_with_ties, neither };
 
-// Whether two nodes lie more than a page apart, so that walking from one to
-// the other may miss the cache (the hardware prefetcher follows a walk
-// within and across neighbouring pages).
+// Whether two nodes lie more than a page apart: a walk from node to node
+// close together is served by the hardware prefetcher; farther, each step
+// may wait on memory.
 template <class It>
 bool far_apart(It x, It y) {
     constexpr std::uintptr_t kNear = 4096;
@@ -1272,8 +1272,8 @@ bool far_apart(It x, It y) {
 // memory: reversing such a list in place is cheaper than sorting it, while
 // scattered nodes are read faster by the sort's own two walks and relinked
 // along its array. So the walks stop, before comparing, once more than
-// about one pair in eight (and more than one) has gone far; for scattered
-// nodes, as soon as the second pair after the first descent.
+// about one pair in eight (and more than one) has gone far: for scattered
+// nodes, at the second pair checked for descending order.
 template <class L, class Less>
 walked first_walk(L& list, std::size_t n, Less& less) {
     using It = typename L::iterator;
@@ -1281,8 +1281,8 @@ walked first_walk(L& list, std::size_t n, Less& less) {
     const It last = std::prev(list.end());
     It front = first;  // the front walk has passed [first, front]
     It back = last;    // the back walk [back, last]
-    std::size_t both = n - 1 - n / 2;   // steps of both walks
-    bool extra = n / 2 > both;          // and one more of the front walk
+    std::size_t both = n - 1 - n / 2;  // steps of both walks
+    bool extra = n / 2 > both;         // and one more of the front walk
     enum class stop { none, front, back };
     // Steps the walks while ok holds for their next pairs; stops before the
     // first pair for which it does not, and says whose it is.
