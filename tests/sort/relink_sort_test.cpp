@@ -455,8 +455,8 @@ struct SpliceOnlyList {
 };
 
 // Descending input whose nodes lie close together in memory (a list built in
-// that order) is reversed in place, each block of equal neighbours put back
-// in its order: no allocation, and n - 1 comparisons where it strictly
+// that order) is reversed in place, each block of equal neighbours kept in
+// its order: no allocation, and n - 1 comparisons where it strictly
 // descends. A pair out of place anywhere leaves it to the sort.
 TEST(RelinkSort, DescendingInputWithNodesCloseTogetherReversedInPlace) {
     struct Case {
@@ -464,14 +464,16 @@ TEST(RelinkSort, DescendingInputWithNodesCloseTogetherReversedInPlace) {
         int32_t run;       // equal neighbours in a row
         bool middleSwap;   // the pair where the two walks meet swapped
         bool lastSwap;     // the last pair swapped
+        bool risesFirst;   // the first pair rising instead
     };
     const Case cases[] = {
-        {"strictly descending", 1, false, false},
-        {"descending in pairs", 2, false, false},
-        {"descending in fives", 5, false, false},
-        {"middle pair swapped", 1, true, false},
-        {"middle pair swapped, ties", 3, true, false},
-        {"last pair swapped", 1, false, true},
+        {"strictly descending", 1, false, false, false},
+        {"descending in pairs", 2, false, false, false},
+        {"descending in fives", 5, false, false, false},
+        {"middle pair swapped", 1, true, false, false},
+        {"middle pair swapped, ties", 3, true, false, false},
+        {"last pair swapped", 1, false, true, false},
+        {"first pair rising, then ties", 2, false, false, true},
     };
     for (const Case& c : cases) {
         for (int32_t n : {2, 3, 4, 5, 6, 7, 1000, 1001, 30000}) {
@@ -481,7 +483,10 @@ TEST(RelinkSort, DescendingInputWithNodesCloseTogetherReversedInPlace) {
             const std::size_t mid = static_cast<std::size_t>(n / 2);
             if (c.middleSwap) std::swap(values[mid - 1], values[mid]);
             if (c.lastSwap) std::swap(values[values.size() - 2], values.back());
-            const bool descending = !c.middleSwap && !c.lastSwap;
+            if (c.risesFirst) values.front() = values[1] - 1;
+            const bool descending = !c.middleSwap && !c.lastSwap && !c.risesFirst;
+            std::size_t ties = 0;
+            for (std::size_t i = 1; i < values.size(); ++i) ties += values[i - 1] == values[i];
 
             NearArena arena(static_cast<std::size_t>(n) * 128);
             auto list = MakeList<IntType, NearList<int32_t>>(values, Layout::kOrdered);
@@ -495,8 +500,12 @@ TEST(RelinkSort, DescendingInputWithNodesCloseTogetherReversedInPlace) {
             EXPECT_TRUE(Addresses(list) == expected) << "not the order of std::stable_sort";
             if (descending) {
                 EXPECT_EQ(allocated, 0u);
+                // A tie costs two comparisons, and another n - 1 keep ties in
+                // order (two more tell that ties at the ends were all equal).
                 if (c.run == 1) {
                     EXPECT_EQ(comparisons, values.size() - 1);
+                } else {
+                    EXPECT_LE(comparisons, 2 * (values.size() - 1) + ties + 2);
                 }
             }
 
@@ -649,10 +658,10 @@ TEST(RelinkSort, ThrowingComparatorLeavesEveryElementOnceAndEarlyThrowsChangeNot
     }
 }
 
-// The walk that puts ties back in order compares after the list is first
-// relinked: a throw there leaves every element once in a sound list, and a
-// throw in the walk before it changes nothing.
-TEST(RelinkSort, ThrowWhileTiesArePutBackLeavesEveryElementOnce) {
+// Reversing a descending list with ties in place compares after the list is
+// first relinked: a throw there leaves every element once in a sound list,
+// and a throw in the walk before it changes nothing.
+TEST(RelinkSort, ThrowWhileReversingWithTiesLeavesEveryElementOnce) {
     constexpr int32_t kN = 3000;
     std::vector<int32_t> values(kN);
     for (int32_t i = 0; i < kN; ++i) values[static_cast<std::size_t>(i)] = (kN - 1 - i) / 4;

@@ -34,8 +34,8 @@
 // comparisons, no relinking and no allocation. Where it descends instead
 // and its nodes lie close together in memory (as in a list built in
 // order), it is reversed in place, with no allocation either (where equal
-// neighbours descend together, one more walk then puts each block of them
-// back in its order). Otherwise one array of
+// neighbours descend together, in one more pass that keeps each block of
+// them in its order). Otherwise one array of
 // entries is taken, and two such walks fill it in list order (two walks
 // load two nodes at a time; a list whose nodes lie scattered in memory is
 // read at the speed of its cache misses). The array is then sorted in
@@ -110,9 +110,12 @@
 // less time; by digits, O(n) for each part, plus one merge; spliced by
 // key, none), fewer for input with long runs in order: n - 1 for input in
 // order, and for input strictly descending whose nodes lie close together
-// in memory (n where they do not; ties in a descending run cost two each,
-// and where it is reversed in place, n - 1 more put them back in order),
-// about 1.7 n for a million values in order but for 1 % of them swapped.
+// in memory; about n where they are scattered (a little more for short
+// lists); about 1.7 n for a million values in order but for 1 % of them
+// swapped. Ties in a descending run cost two comparisons each, and where
+// such a list is reversed in place, n - 1 more keep them in order. A list
+// descending whose nodes lie close together only in part may be walked
+// nearly to its end before the array is taken: up to about 2 n then.
 // Relinking moves each node at most once.
 //
 // Where the key is kept in the array, proj is called at most about 1.5
@@ -122,8 +125,8 @@
 // twice more a comparison, to prefetch what data() points at.
 //
 // Exceptions: comp and proj are called only before the list is first
-// relinked, in the final merge, and in the walk that puts ties back in
-// order in a descending list reversed in place. If one of them throws
+// relinked, in the final merge, and in the pass that reverses a descending
+// list with ties in place. If one of them throws
 // before, the list is unchanged (the strong guarantee); after, the basic
 // guarantee holds: every element is still in the list exactly once, the
 // list is sound, and the order is unspecified. The in-place fallback gives
@@ -1344,10 +1347,11 @@ walked first_walk(L& list, std::size_t n, Less& less) {
     return ties ? walked::descending_with_ties : walked::descending;
 }
 
-// Reverses a list in place (its own reverse() where it has one).
+// Reverses a list in place (std::list by its own reverse(); another list's
+// reverse() might be a view).
 template <class L>
 void reverse_descending(L& list) {
-    if constexpr (requires { list.reverse(); }) {
+    if constexpr (is_std_list<L>) {
         list.reverse();
     } else {
         const auto end = list.end();
@@ -1358,22 +1362,26 @@ void reverse_descending(L& list) {
     }
 }
 
-// A list reversed from descending order holds each block of equal
-// neighbours in reverse: puts each back in its first order, in one walk of
-// n - 1 comparisons.
+// Reverses a list in descending order in which equal neighbours occur,
+// keeping each block of them in its order, in one pass of n - 1
+// comparisons: each node goes to the front, or where it equals the one
+// before it, right behind that one. (One pass: reverse() and then a walk
+// that puts the blocks back took three times as long on 80-byte nodes.)
 template <class L, class Less>
-void restore_ties(L& list, Less& less) {
+void reverse_keeping_ties(L& list, Less& less) {
     using It = typename L::iterator;
     const It end = list.end();
-    It start = list.begin();  // the block of equal ones being restored
-    It last = start;          // its last node, the first of them before
-    for (It y = std::next(last); y != end; y = std::next(last)) {
-        if (less(last, y)) {
-            start = last = y;
+    It before = list.begin();  // the node before x in the list's first order
+    for (It x = std::next(before); x != end;) {
+        const It next = std::next(x);
+        if (less(x, before)) {
+            relink_before(list, list.begin(), x);
         } else {
-            relink_before(list, start, y);
-            start = y;
+            const It behind = std::next(before);
+            if (behind != x) relink_before(list, behind, x);
         }
+        before = x;
+        x = next;
     }
 }
 
@@ -1400,8 +1408,7 @@ struct relink_sort_fn {
             reverse_descending(list);
             return;
         case walked::descending_with_ties:
-            reverse_descending(list);
-            restore_ties(list, less);
+            reverse_keeping_ties(list, less);
             return;
         case walked::neither:
             break;
