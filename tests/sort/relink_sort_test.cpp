@@ -1,7 +1,6 @@
 // tessik::sort: order and stability against std::stable_sort on every shape
 // the workbench measures, in both node layouts, for three element types, both
-// directions, with and without a projection; input in order, and descending
-// input reversed in place (by a list without reverse() too); edge sizes and
+// directions, with and without a projection; input in order; edge sizes and
 // the sizes around its parts; small keys kept beside their nodes, and nodes
 // too far apart for that; the in-place fallback when its buffer cannot be
 // had; and what a throwing comparator or projection leaves behind.
@@ -10,14 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <list>
 #include <new>
 #include <malloc.h>
-#include <memory>
 #include <sys/mman.h>
 #include <numeric>
 #include <random>
@@ -404,131 +401,6 @@ TEST(RelinkSort, InputInOrderCostsNMinusOneComparisonsAndNoAllocation) {
     EXPECT_TRUE(Sound(list));
 }
 
-// Allocates from Arena::current, which goes as a whole.
-template <class T, class Arena>
-struct ArenaAllocator {
-    using value_type = T;
-    ArenaAllocator() = default;
-    template <class U>
-    ArenaAllocator(const ArenaAllocator<U, Arena>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(Arena::current->take(n * sizeof(T))); }
-    void deallocate(T*, std::size_t) {}
-    template <class U>
-    bool operator==(const ArenaAllocator<U, Arena>&) const { return true; }
-};
-
-// Hands out one block in address order, so that a list built in order has
-// its nodes next to each other whatever blocks the heap has to reuse.
-class NearArena {
-public:
-    explicit NearArena(std::size_t bytes) : block_(new std::byte[bytes]), size_(bytes) { current = this; }
-    ~NearArena() { current = nullptr; }
-    void* take(std::size_t bytes) {
-        bytes = (bytes + 15) / 16 * 16;
-        if (used_ + bytes > size_) throw std::bad_alloc();
-        void* p = block_.get() + used_;
-        used_ += bytes;
-        return p;
-    }
-    static NearArena* current;
-
-private:
-    std::unique_ptr<std::byte[]> block_;
-    std::size_t size_;
-    std::size_t used_ = 0;
-};
-NearArena* NearArena::current = nullptr;
-
-template <class T>
-using NearList = std::list<T, ArenaAllocator<T, NearArena>>;
-
-// A list with only what tessik::sort needs: no size(), no reverse().
-template <class List>
-struct SpliceOnlyList {
-    using iterator = typename List::iterator;
-    List items;
-    iterator begin() { return items.begin(); }
-    iterator end() { return items.end(); }
-    void splice(iterator pos, SpliceOnlyList& other, iterator first, iterator last) {
-        items.splice(pos, other.items, first, last);
-    }
-};
-
-// Descending input whose nodes lie close together in memory (a list built in
-// that order) is reversed in place, each block of equal neighbours kept in
-// its order: no allocation, and n - 1 comparisons where it strictly
-// descends. A pair out of place anywhere leaves it to the sort.
-TEST(RelinkSort, DescendingInputWithNodesCloseTogetherReversedInPlace) {
-    struct Case {
-        const char* name;
-        int32_t run;       // equal neighbours in a row
-        bool middleSwap;   // the pair where the two walks meet swapped
-        bool lastSwap;     // the last pair swapped
-        bool risesFirst;   // the first pair rising instead
-    };
-    const Case cases[] = {
-        {"strictly descending", 1, false, false, false},
-        {"descending in pairs", 2, false, false, false},
-        {"descending in fives", 5, false, false, false},
-        {"middle pair swapped", 1, true, false, false},
-        {"middle pair swapped, ties", 3, true, false, false},
-        {"last pair swapped", 1, false, true, false},
-        {"first pair rising, then ties", 2, false, false, true},
-    };
-    for (const Case& c : cases) {
-        for (int32_t n : {2, 3, 4, 5, 6, 7, 1000, 1001, 30000}) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", n = " << n);
-            std::vector<int32_t> values(static_cast<std::size_t>(n));
-            for (int32_t i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = (n - 1 - i) / c.run;
-            const std::size_t mid = static_cast<std::size_t>(n / 2);
-            if (c.middleSwap) std::swap(values[mid - 1], values[mid]);
-            if (c.lastSwap) std::swap(values[values.size() - 2], values.back());
-            if (c.risesFirst) values.front() = values[1] - 1;
-            const bool descending = !c.middleSwap && !c.lastSwap && !c.risesFirst;
-            std::size_t ties = 0;
-            for (std::size_t i = 1; i < values.size(); ++i) ties += values[i - 1] == values[i];
-
-            NearArena arena(static_cast<std::size_t>(n) * 128);
-            auto list = MakeList<IntType, NearList<int32_t>>(values, Layout::kOrdered);
-            auto expected = Addresses(list);
-            std::stable_sort(expected.begin(), expected.end(), [](auto* a, auto* b) { return *a < *b; });
-            uint64_t comparisons = 0;
-            const std::size_t allocations = gAllocations;
-            tessik::sort(list, [&](int32_t a, int32_t b) { return ++comparisons, a < b; });
-            const std::size_t allocated = gAllocations - allocations;
-            ASSERT_TRUE(Sound(list));
-            EXPECT_TRUE(Addresses(list) == expected) << "not the order of std::stable_sort";
-            if (descending) {
-                EXPECT_EQ(allocated, 0u);
-                // A tie costs two comparisons, and another n - 1 keep ties in
-                // order (two more tell that ties at the ends were all equal).
-                if (c.run == 1) {
-                    EXPECT_EQ(comparisons, values.size() - 1);
-                } else {
-                    EXPECT_LE(comparisons, 2 * (values.size() - 1) + ties + 2);
-                }
-            }
-
-            // Reversed by splicing where the list has no reverse().
-            SpliceOnlyList<NearList<int32_t>> spliced{MakeList<IntType, NearList<int32_t>>(values, Layout::kOrdered)};
-            expected = Addresses(spliced.items);
-            std::stable_sort(expected.begin(), expected.end(), [](auto* a, auto* b) { return *a < *b; });
-            tessik::sort(spliced);
-            ASSERT_TRUE(Sound(spliced.items));
-            EXPECT_TRUE(Addresses(spliced.items) == expected) << "not the order of std::stable_sort";
-        }
-    }
-    // Strings, compared in their nodes, with ties, both directions.
-    std::vector<int32_t> values(5000);
-    for (int32_t i = 0; i < 5000; ++i) values[static_cast<std::size_t>(i)] = (4999 - i) / 3;
-    NearArena arena(values.size() * 256);
-    auto down = MakeList<StringType, NearList<std::string>>(values, Layout::kOrdered);
-    ExpectSortedAsStable(down, Less{});
-    std::reverse(values.begin(), values.end());
-    auto up = MakeList<StringType, NearList<std::string>>(values, Layout::kOrdered);
-    ExpectSortedAsStable(up, Greater{});
-}
-
 // ---------------------------------------------------------------------------
 // Memory: one iterator an element, and the key beside it when projected.
 
@@ -629,20 +501,6 @@ struct ThrowingLess {
     }
 };
 
-// Sorts with a comparator that throws on its `at`-th call: the list is sound
-// with every element once, and where `unchanged`, as it was.
-template <class L>
-void ExpectThrowLeavesEveryElementOnce(L& list, uint64_t at, bool unchanged) {
-    const auto before = Addresses(list);
-    uint64_t calls = 0;
-    EXPECT_THROW(tessik::sort(list, ThrowingLess{&calls, at}), Thrown);
-    ASSERT_TRUE(Sound(list));
-    ASSERT_TRUE(SameElements(Addresses(list), before));
-    if (unchanged) {
-        EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
-    }
-}
-
 TEST(RelinkSort, ThrowingComparatorLeavesEveryElementOnceAndEarlyThrowsChangeNothing) {
     constexpr int32_t kN = 6000;
     for (Shape shape : {Shape::Random, Shape::NearlySorted, Shape::OrganPipe}) {
@@ -659,37 +517,16 @@ TEST(RelinkSort, ThrowingComparatorLeavesEveryElementOnceAndEarlyThrowsChangeNot
             for (uint64_t at : {limit, total + 1 - limit}) {
                 SCOPED_TRACE(::testing::Message() << tessik::ShapeName(shape) << " throw at " << at << " of " << total);
                 auto list = MakeList<IntType>(values, Layout::kScattered);
-                ExpectThrowLeavesEveryElementOnce(list, at, at <= beforeRelinking);
+                const auto before = Addresses(list);
+                uint64_t calls = 0;
+                EXPECT_THROW(tessik::sort(list, ThrowingLess{&calls, at}), Thrown);
+                ASSERT_TRUE(Sound(list));
+                ASSERT_TRUE(SameElements(Addresses(list), before));
+                if (at <= beforeRelinking) {
+                    EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
+                }
             }
         }
-    }
-}
-
-// Reversing a descending list with ties in place compares after the list is
-// first relinked: a throw there leaves every element once in a sound list,
-// and a throw in the walk before it changes nothing.
-TEST(RelinkSort, ThrowWhileReversingWithTiesLeavesEveryElementOnce) {
-    constexpr int32_t kN = 3000;
-    std::vector<int32_t> values(kN);
-    for (int32_t i = 0; i < kN; ++i) values[static_cast<std::size_t>(i)] = (kN - 1 - i) / 4;
-    // Strict at either end, where the walks start, so that every tie they
-    // pass costs two comparisons.
-    ++values.front();
-    --values.back();
-    uint64_t firstWalk = kN - 1;
-    for (std::size_t i = 1; i < values.size(); ++i) firstWalk += values[i - 1] == values[i];
-    uint64_t total = 0;
-    {
-        NearArena arena(kN * 64);
-        auto list = MakeList<IntType, NearList<int32_t>>(values, Layout::kOrdered);
-        tessik::sort(list, ThrowingLess{&total, 0});
-    }
-    ASSERT_EQ(total, firstWalk + (kN - 1));
-    for (uint64_t at = 1; at <= total; at += 1 + total / 53) {
-        SCOPED_TRACE(::testing::Message() << "throw at " << at << " of " << total);
-        NearArena arena(kN * 64);
-        auto list = MakeList<IntType, NearList<int32_t>>(values, Layout::kOrdered);
-        ExpectThrowLeavesEveryElementOnce(list, at, at <= firstWalk);
     }
 }
 
@@ -965,7 +802,16 @@ private:
 FarArena* FarArena::current = nullptr;
 
 template <class T>
-using FarAllocator = ArenaAllocator<T, FarArena>;
+struct FarAllocator {
+    using value_type = T;
+    FarAllocator() = default;
+    template <class U>
+    FarAllocator(const FarAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(FarArena::current->take(n * sizeof(T))); }
+    void deallocate(T*, std::size_t) {}  // the arena goes as a whole
+    template <class U>
+    bool operator==(const FarAllocator<U>&) const { return true; }
+};
 
 TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
     FarArena arena;

@@ -31,11 +31,7 @@
 //
 // How it works. Two walks, from either end of the list to its middle, first
 // check whether it is already in order: if so, that costs n - 1
-// comparisons, no relinking and no allocation. Where it descends instead
-// and its nodes lie close together in memory (as in a list built in
-// order), it is reversed in place, with no allocation either (where equal
-// neighbours descend together, in one more pass that keeps each block of
-// them in its order). Otherwise one array of
+// comparisons, no relinking and no allocation. Otherwise one array of
 // entries is taken, and two such walks fill it in list order (two walks
 // load two nodes at a time; a list whose nodes lie scattered in memory is
 // read at the speed of its cache misses). The array is then sorted in
@@ -109,14 +105,9 @@
 // there short runs are lengthened by a linear search, more comparisons in
 // less time; by digits, O(n) for each part, plus one merge; spliced by
 // key, none), fewer for input with long runs in order: n - 1 for input in
-// order, and for input strictly descending whose nodes lie close together
-// in memory; about n where they are scattered (a little more for short
-// lists); about 1.7 n for a million values in order but for 1 % of them
-// swapped. Ties in a descending run cost two comparisons each, and where
-// such a list is reversed in place, n - 1 more keep them in order. A list
-// descending whose nodes lie close together only in part may be walked
-// nearly to its end before the array is taken: up to about 2 n then.
-// Relinking moves each node at most once.
+// order, n for input strictly descending (ties in a descending run cost two
+// each), about 1.7 n for a million values in order but for 1 % of them
+// swapped. Relinking moves each node at most once.
 //
 // Where the key is kept in the array, proj is called at most about 1.5
 // times an element: once as the array is filled, and again for the entries
@@ -125,9 +116,8 @@
 // twice more a comparison, to prefetch what data() points at.
 //
 // Exceptions: comp and proj are called only before the list is first
-// relinked, in the final merge, and in the pass that reverses a descending
-// list with ties in place. If one of them throws
-// before, the list is unchanged (the strong guarantee); after, the basic
+// relinked, and in the final merge. If one of them throws before, the list
+// is unchanged (the strong guarantee); in the final merge, the basic
 // guarantee holds: every element is still in the list exactly once, the
 // list is sound, and the order is unspecified. The in-place fallback gives
 // the basic guarantee, and calls proj on const elements.
@@ -1252,139 +1242,6 @@ inline std::unique_ptr<void, release_buffer> take_buffer(std::size_t bytes) {
     return {p, release_buffer{bytes}};
 }
 
-// What the first walk over a list found it to be.
-enum class walked { in_order, descending, descending_with_ties, neither };
-
-// Whether two nodes lie more than a page apart: a walk from node to node
-// close together is served by the hardware prefetcher; farther, each step
-// may wait on memory.
-template <class It>
-bool far_apart(It x, It y) {
-    constexpr std::uintptr_t kNear = 4096;
-    const auto ax = reinterpret_cast<std::uintptr_t>(std::addressof(*x));
-    const auto ay = reinterpret_cast<std::uintptr_t>(std::addressof(*y));
-    return ay - ax + kNear > 2 * kNear;
-}
-
-// Two walks, from either end to the middle (they load two nodes at a time),
-// check each pair of neighbours, n - 1 comparisons in all for a list in
-// order, and stop at the first pair that is not. At the first pair that
-// descends, where all the walks passed before were equal (two more
-// comparisons tell), they check for descending order instead (a tie then
-// costs two comparisons), and only while the nodes lie close together in
-// memory: reversing such a list in place is cheaper than sorting it, while
-// scattered nodes are read faster by the sort's own two walks and relinked
-// along its array. So the walks stop, before comparing, once more than
-// about one pair in eight (and more than one) has gone far: for scattered
-// nodes, at the second pair checked for descending order.
-template <class L, class Less>
-walked first_walk(L& list, std::size_t n, Less& less) {
-    using It = typename L::iterator;
-    const It first = list.begin();
-    const It last = std::prev(list.end());
-    It front = first;  // the front walk has passed [first, front]
-    It back = last;    // the back walk [back, last]
-    std::size_t both = n - 1 - n / 2;  // steps of both walks
-    bool extra = n / 2 > both;         // and one more of the front walk
-    enum class stop { none, front, back };
-    // Steps the walks while ok holds for their next pairs; stops before the
-    // first pair for which it does not, and says whose it is.
-    const auto walk = [&](auto ok) {
-        for (; both > 0; --both) {
-            const It f = std::next(front);
-            if (!ok(front, f)) return stop::front;
-            front = f;
-            const It b = std::prev(back);
-            if (!ok(b, back)) return stop::back;
-            back = b;
-        }
-        if (extra) {
-            const It f = std::next(front);
-            if (!ok(front, f)) return stop::front;
-            front = f;
-            extra = false;
-        }
-        return stop::none;
-    };
-    const stop up = walk([&](It x, It y) { return !less(y, x); });
-    if (up == stop::none) return walked::in_order;
-
-    // That pair descends: the list may too, if all pairs before were equal.
-    std::size_t far = 0, pairs = 0;
-    const auto near = [&](It x, It y) {
-        far += far_apart(x, y);
-        ++pairs;
-        return far <= pairs / 8 + 1;
-    };
-    const It x = up == stop::front ? front : std::prev(back);
-    const It y = up == stop::front ? std::next(front) : back;
-    if (!near(x, y)) return walked::neither;
-    if ((front != first && less(first, front)) || (back != last && less(back, last))) return walked::neither;
-    bool ties = front != first || back != last;
-    const auto descends = [&](It a, It b) {
-        if (!near(a, b)) return false;
-        if (less(b, a)) return true;
-        if (less(a, b)) return false;
-        ties = true;
-        return true;
-    };
-    // Past that pair, and past the back walk's in the same step.
-    if (up == stop::front) {
-        front = y;
-        if (both == 0) {
-            extra = false;
-        } else {
-            const It b = std::prev(back);
-            if (!descends(b, back)) return walked::neither;
-            back = b;
-            --both;
-        }
-    } else {
-        back = x;
-        --both;
-    }
-    if (walk(descends) != stop::none) return walked::neither;
-    return ties ? walked::descending_with_ties : walked::descending;
-}
-
-// Reverses a list in place (std::list by its own reverse(); another list's
-// reverse() might be a view).
-template <class L>
-void reverse_descending(L& list) {
-    if constexpr (is_std_list<L>) {
-        list.reverse();
-    } else {
-        const auto end = list.end();
-        for (auto it = std::next(list.begin()); it != end;) {
-            const auto x = it++;
-            relink_before(list, list.begin(), x);
-        }
-    }
-}
-
-// Reverses a list in descending order in which equal neighbours occur,
-// keeping each block of them in its order, in one pass of n - 1
-// comparisons: each node goes to the front, or where it equals the one
-// before it, right behind that one. (One pass: reverse() and then a walk
-// that puts the blocks back took three times as long on 80-byte nodes.)
-template <class L, class Less>
-void reverse_keeping_ties(L& list, Less& less) {
-    using It = typename L::iterator;
-    const It end = list.end();
-    It before = list.begin();  // the node before x in the list's first order
-    for (It x = std::next(before); x != end;) {
-        const It next = std::next(x);
-        if (less(x, before)) {
-            relink_before(list, list.begin(), x);
-        } else {
-            const It behind = std::next(before);
-            if (behind != x) relink_before(list, behind, x);
-        }
-        before = x;
-        x = next;
-    }
-}
-
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
 
@@ -1397,22 +1254,30 @@ struct relink_sort_fn {
             return std::invoke(comp, std::invoke(proj, *x), std::invoke(proj, *y));
         };
 
+        // Input in order costs n - 1 comparisons and nothing else. Two walks,
+        // from either end to the middle, load two nodes at a time; they stop
+        // at the first pair out of order.
         // The array is sized by the count, so a size() that may be wrong is
         // not trusted: only std::list's is taken, other lists are counted.
         const std::size_t n = counted_size(list);
         if (n < 2) return;
-        switch (first_walk(list, n, less)) {
-        case walked::in_order:
-            return;
-        case walked::descending:
-            reverse_descending(list);
-            return;
-        case walked::descending_with_ties:
-            reverse_keeping_ties(list, less);
-            return;
-        case walked::neither:
-            break;
+        const std::size_t half = n / 2;  // the front walk ends at node half
+        const std::size_t backSteps = n - 1 - half;
+        It front = list.begin();
+        It back = std::prev(list.end());
+        bool inOrder = true;
+        for (std::size_t i = 0; i < backSteps; ++i) {
+            const It f = std::next(front);
+            const It b = std::prev(back);
+            if (less(f, front) || less(back, b)) {
+                inOrder = false;
+                break;
+            }
+            front = f;
+            back = b;
         }
+        if (inOrder && half > backSteps && less(std::next(front), front)) inOrder = false;
+        if (inOrder) return;
 
         if constexpr (pack_keys<It, Comp, Proj>()) {
             using entries = packed_entries<It, projected_key<It, Proj>, Comp, Proj>;
@@ -1441,9 +1306,7 @@ private:
             raw = take_buffer(n * sizeof(entry));
             buf = static_cast<entry*>(raw.get());
         } else {
-            // No list holds more nodes than this; saying so spares new[]
-            // its check for a size that overflows.
-            if (n <= PTRDIFF_MAX / sizeof(entry)) made.reset(new (std::nothrow) entry[n]);
+            made.reset(new (std::nothrow) entry[n]);
             buf = made.get();
         }
         if (!buf) {
