@@ -1,6 +1,7 @@
 // tessik::sort: order and stability against std::stable_sort on every shape
 // the workbench measures, in both node layouts, for three element types, both
-// directions, with and without a projection; input in order; edge sizes and
+// directions, with and without a projection; input in order, and descending
+// input, compared the same whatever the layout; edge sizes and
 // the sizes around its parts; small keys kept beside their nodes, and nodes
 // too far apart for that; the in-place fallback when its buffer cannot be
 // had; and what a throwing comparator or projection leaves behind.
@@ -9,12 +10,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <list>
 #include <new>
 #include <malloc.h>
+#include <memory>
 #include <sys/mman.h>
 #include <numeric>
 #include <random>
@@ -387,18 +390,141 @@ TEST(RelinkSort, InputInOrderCostsNMinusOneComparisonsAndNoAllocation) {
             EXPECT_TRUE(Addresses(list) == before);
         }
     }
-    // Strictly descending for an ascending sort: one run, reversed, and one
-    // relinking pass.
-    std::vector<int32_t> down(10000);
-    std::iota(down.rbegin(), down.rend(), 0);
-    auto list = MakeList<IntType>(down, Layout::kScattered);
-    auto expected = Addresses(list);
-    std::reverse(expected.begin(), expected.end());
-    uint64_t comparisons = 0;
-    tessik::sort(list, [&](int32_t a, int32_t b) { return ++comparisons, a < b; });
-    EXPECT_LE(comparisons, down.size());
-    EXPECT_TRUE(Addresses(list) == expected);
-    EXPECT_TRUE(Sound(list));
+}
+
+// ---------------------------------------------------------------------------
+// Descending input: one comparison a pair, and reversed, in either layout.
+
+// Allocates from Arena::current, which goes as a whole.
+template <class T, class Arena>
+struct ArenaAllocator {
+    using value_type = T;
+    ArenaAllocator() = default;
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U, Arena>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(Arena::current->take(n * sizeof(T))); }
+    void deallocate(T*, std::size_t) {}
+    template <class U>
+    bool operator==(const ArenaAllocator<U, Arena>&) const { return true; }
+};
+
+// Hands out one block in address order, so that a list built in order has
+// its nodes next to each other whatever blocks the heap has to reuse.
+class NearArena {
+public:
+    explicit NearArena(std::size_t bytes) : block_(new std::byte[bytes]), size_(bytes) { current = this; }
+    ~NearArena() { current = nullptr; }
+    void* take(std::size_t bytes) {
+        bytes = (bytes + 15) / 16 * 16;
+        if (used_ + bytes > size_) throw std::bad_alloc();
+        void* p = block_.get() + used_;
+        used_ += bytes;
+        return p;
+    }
+    static NearArena* current;
+
+private:
+    std::unique_ptr<std::byte[]> block_;
+    std::size_t size_;
+    std::size_t used_ = 0;
+};
+NearArena* NearArena::current = nullptr;
+
+template <class T>
+using NearList = std::list<T, ArenaAllocator<T, NearArena>>;
+
+// A list with only what tessik::sort needs: no size(), no reverse().
+template <class List>
+struct SpliceOnlyList {
+    using iterator = typename List::iterator;
+    List items;
+    iterator begin() { return items.begin(); }
+    iterator end() { return items.end(); }
+    void splice(iterator pos, SpliceOnlyList& other, iterator first, iterator last) {
+        items.splice(pos, other.items, first, last);
+    }
+};
+
+// Descending input, with or without ties, or but for one pair: sorted as
+// std::stable_sort sorts it, with the same comparisons whether the nodes lie
+// close together (reversed in place, no buffer) or scattered (the buffer
+// filled as the descent is checked); input wholly descending costs one
+// comparison a pair, and where it has ties, two a tie and one more a pair.
+// Also for a list without size() or reverse().
+TEST(RelinkSort, DescendingInputComparedOnceAPairInEitherLayout) {
+    struct Case {
+        const char* name;
+        int32_t run;       // equal neighbours in a row
+        bool middleSwap;   // the pair where the two walks meet swapped
+        bool lastSwap;     // the last pair swapped
+        bool nearEnd;      // a pair 20 from the back swapped
+    };
+    const Case cases[] = {
+        {"strictly descending", 1, false, false, false},
+        {"descending in pairs", 2, false, false, false},
+        {"descending in fives", 5, false, false, false},
+        {"middle pair swapped", 1, true, false, false},
+        {"last pair swapped", 1, false, true, false},
+        {"a pair near the back swapped", 1, false, false, true},
+    };
+    for (const Case& c : cases) {
+        for (int32_t n : {2, 3, 4, 5, 6, 7, 1000, 1001, 30000}) {
+            if (c.nearEnd && n < 30) continue;
+            SCOPED_TRACE(::testing::Message() << c.name << ", n = " << n);
+            std::vector<int32_t> values(static_cast<std::size_t>(n));
+            for (int32_t i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = (n - 1 - i) / c.run;
+            const std::size_t mid = static_cast<std::size_t>(n / 2);
+            if (c.middleSwap) std::swap(values[mid - 1], values[mid]);
+            if (c.lastSwap) std::swap(values[values.size() - 2], values.back());
+            if (c.nearEnd) std::swap(values[values.size() - 21], values[values.size() - 20]);
+            const bool descending = !c.middleSwap && !c.lastSwap && !c.nearEnd && values[1] < values[0];
+            std::size_t ties = 0;
+            for (std::size_t i = 1; i < values.size(); ++i) ties += values[i - 1] == values[i];
+
+            uint64_t comparisons[2] = {};
+            for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+                SCOPED_TRACE(layout == Layout::kOrdered ? "close together" : "scattered");
+                NearArena arena(static_cast<std::size_t>(n) * 128);
+                auto list = MakeList<IntType, NearList<int32_t>>(values, layout);
+                auto expected = Addresses(list);
+                std::stable_sort(expected.begin(), expected.end(), [](auto* a, auto* b) { return *a < *b; });
+                uint64_t& counted = comparisons[layout == Layout::kScattered];
+                const std::size_t allocations = gAllocations;
+                tessik::sort(list, [&](int32_t a, int32_t b) { return ++counted, a < b; });
+                const std::size_t allocated = gAllocations - allocations;
+                ASSERT_TRUE(Sound(list));
+                EXPECT_TRUE(Addresses(list) == expected) << "not the order of std::stable_sort";
+                if (descending) {
+                    EXPECT_EQ(counted, ties == 0 ? values.size() - 1 : 2 * (values.size() - 1) + ties);
+                    if (layout == Layout::kOrdered) {
+                        EXPECT_EQ(allocated, 0u);
+                    }
+                }
+
+                SpliceOnlyList<NearList<int32_t>> spliced{MakeList<IntType, NearList<int32_t>>(values, layout)};
+                expected = Addresses(spliced.items);
+                std::stable_sort(expected.begin(), expected.end(), [](auto* a, auto* b) { return *a < *b; });
+                tessik::sort(spliced);
+                ASSERT_TRUE(Sound(spliced.items));
+                EXPECT_TRUE(Addresses(spliced.items) == expected) << "not the order of std::stable_sort";
+            }
+            EXPECT_EQ(comparisons[0], comparisons[1]) << "comparisons depend on where the nodes lie";
+        }
+    }
+    // Strings compared in their nodes and by a key kept in the array, both
+    // directions, in both layouts.
+    std::vector<int32_t> values(5000);
+    std::iota(values.rbegin(), values.rend(), 0);
+    for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+        NearArena arena(values.size() * 256);
+        auto down = MakeList<StringType, NearList<std::string>>(values, layout);
+        ExpectSortedAsStable(down, Less{});
+        auto keyed = MakeList<StringType, NearList<std::string>>(values, layout);
+        ExpectSortedAsStable(keyed, Less{}, StringType::kProj);
+        std::vector<int32_t> up(values.rbegin(), values.rend());
+        auto rising = MakeList<StringType, NearList<std::string>>(up, layout);
+        ExpectSortedAsStable(rising, Greater{});
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -484,6 +610,26 @@ TEST(RelinkSort, SortsInPlaceWhenTheBufferIsRefused) {
             EXPECT_TRUE(Addresses(list) == expected);
         }
     }
+    // Scattered descending input asks for the buffer while its descent is
+    // checked: refused, a list wholly descending is still reversed, and one
+    // that is not is sorted in place.
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "wholly descending" : "descending but for one pair");
+        std::vector<int32_t> values(5000);
+        std::iota(values.rbegin(), values.rend(), 0);
+        if (!whole) std::swap(values[4000], values[4001]);
+        auto list = MakeList<IntType>(values, Layout::kScattered);
+        auto expected = Addresses(list);
+        std::stable_sort(expected.begin(), expected.end(), [](auto* a, auto* b) { return *a < *b; });
+        gRefused = 0;
+        gLarge = values.size() * sizeof(void*);
+        gRefuseLarge = true;
+        tessik::sort(list);
+        gRefuseLarge = false;
+        EXPECT_EQ(gRefused, 1u) << "the buffer is asked for once";
+        ASSERT_TRUE(Sound(list));
+        EXPECT_TRUE(Addresses(list) == expected);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -523,6 +669,56 @@ TEST(RelinkSort, ThrowingComparatorLeavesEveryElementOnceAndEarlyThrowsChangeNot
                 ASSERT_TRUE(Sound(list));
                 ASSERT_TRUE(SameElements(Addresses(list), before));
                 if (at <= beforeRelinking) {
+                    EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
+                }
+            }
+        }
+    }
+}
+
+// Descending input is compared pair by pair before anything is relinked: a
+// throw there changes nothing, whether the nodes lie close together (nothing
+// kept) or scattered (the buffer filled as it goes). Ties are then told
+// apart by one more comparison a pair: in the array before relinking where
+// the nodes are scattered, while the nodes are relinked where they are close
+// together, which leaves every element once. So does a throw from the sort
+// after a descent that stops late.
+TEST(RelinkSort, ThrowWhileReversingADescentLeavesEveryElementOnce) {
+    constexpr int32_t kN = 3000;
+    enum Kind { kStrict, kTies, kStops };
+    for (Kind kind : {kStrict, kTies, kStops}) {
+        std::vector<int32_t> values(kN);
+        for (int32_t i = 0; i < kN; ++i) values[static_cast<std::size_t>(i)] = kind == kTies ? (kN - 1 - i) / 4 : kN - i;
+        // Strict at the front, where the check for descent starts.
+        if (kind == kTies) ++values.front();
+        if (kind == kStops) std::swap(values[2000], values[2001]);
+        for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+            uint64_t total = 0;
+            {
+                NearArena arena(kN * 64);
+                auto list = MakeList<IntType, NearList<int32_t>>(values, layout);
+                tessik::sort(list, ThrowingLess{&total, 0});
+            }
+            // What is compared before the first relinking: all, or all but
+            // the pass that tells ties apart, or the first walk, the walk
+            // down and the first part's sort.
+            const uint64_t unchanged = kind == kStops                                    ? kN - 1 + 2 * kN / 3
+                                       : kind == kTies && layout == Layout::kOrdered ? total - (kN - 1)
+                                                                                     : total;
+            for (uint64_t at = 1; at <= total; at += 1 + total / 61) {
+                SCOPED_TRACE(::testing::Message() << (kind == kStrict ? "strictly descending"
+                                                      : kind == kTies ? "descending with ties"
+                                                                      : "descending but for one pair")
+                                                  << (layout == Layout::kOrdered ? ", close together" : ", scattered")
+                                                  << ", throw at " << at << " of " << total);
+                NearArena arena(kN * 64);
+                auto list = MakeList<IntType, NearList<int32_t>>(values, layout);
+                const auto before = Addresses(list);
+                uint64_t calls = 0;
+                EXPECT_THROW(tessik::sort(list, ThrowingLess{&calls, at}), Thrown);
+                ASSERT_TRUE(Sound(list));
+                ASSERT_TRUE(SameElements(Addresses(list), before));
+                if (at <= unchanged) {
                     EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
                 }
             }
@@ -802,16 +998,7 @@ private:
 FarArena* FarArena::current = nullptr;
 
 template <class T>
-struct FarAllocator {
-    using value_type = T;
-    FarAllocator() = default;
-    template <class U>
-    FarAllocator(const FarAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(FarArena::current->take(n * sizeof(T))); }
-    void deallocate(T*, std::size_t) {}  // the arena goes as a whole
-    template <class U>
-    bool operator==(const FarAllocator<U>&) const { return true; }
-};
+using FarAllocator = ArenaAllocator<T, FarArena>;
 
 TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
     FarArena arena;

@@ -31,7 +31,17 @@
 //
 // How it works. Two walks, from either end of the list to its middle, first
 // check whether it is already in order: if so, that costs n - 1
-// comparisons, no relinking and no allocation. Otherwise one array of
+// comparisons, no relinking and no allocation. Where its first pair
+// strictly descends, two such walks go on to check whether every pair does,
+// one comparison a pair, and stop at the first that does not (the same
+// pairs whatever the list's layout). While the nodes they pass lie close
+// together in memory they keep nothing: a list wholly descending is then
+// reversed in place (std::list's reverse(), or each node spliced to the
+// front), with no allocation. Once more than about one step in eight is
+// farther than a page, they take the array and fill it with the entries of
+// what they walked and walk on, so that scattered nodes are read once: a
+// list wholly descending is then relinked from the array in reverse, and
+// any other sorted from there. Otherwise one array of
 // entries is taken, and two such walks fill it in list order (two walks
 // load two nodes at a time; a list whose nodes lie scattered in memory is
 // read at the speed of its cache misses). The array is then sorted in
@@ -105,15 +115,20 @@
 // there short runs are lengthened by a linear search, more comparisons in
 // less time; by digits, O(n) for each part, plus one merge; spliced by
 // key, none), fewer for input with long runs in order: n - 1 for input in
-// order, n for input strictly descending (ties in a descending run cost two
-// each), about 1.7 n for a million values in order but for 1 % of them
-// swapped. Relinking moves each node at most once.
+// order or strictly descending, about 1.7 n for a million values in order
+// but for 1 % of them swapped. The pairs a check for descent passed are
+// compared again by the sort where it stops (a list descending but for its
+// last pair: about 2n), and a tie in a descending run costs two.
+// Relinking moves each node at most once.
 //
 // Where the key is kept in the array, proj is called at most about 1.5
 // times an element: once as the array is filled, and again for the entries
-// a merge's buffer overwrote; otherwise twice a comparison, and where proj
-// returns a reference to something with data() (a std::string), up to
-// twice more a comparison, to prefetch what data() points at.
+// a merge's buffer overwrote; a check for descent adds one call for each
+// node it passed before it took the array (all of them where the nodes lie
+// close together and the list does not wholly descend). Otherwise twice a
+// comparison, and where proj returns a reference to something with data()
+// (a std::string), up to twice more a comparison, to prefetch what data()
+// points at.
 //
 // Exceptions: comp and proj are called only before the list is first
 // relinked, and in the final merge. If one of them throws before, the list
@@ -402,8 +417,42 @@ public:
     static constexpr std::size_t kPool = std::max<std::size_t>(16384 / sizeof(entry), 2 * (kMaxParts + 1));
     static constexpr bool kRaw = std::is_trivially_copyable_v<entry> && std::is_trivially_destructible_v<entry>;
 
+    // What a first walk left in the array: a_[0, front) and a_[back, n)
+    // hold the entries of the list's first and last nodes; at is node
+    // `front`, last node back - 1 (where front < back).
+    struct filled {
+        std::size_t front;
+        std::size_t back;
+        It at;
+        It last;
+    };
+
     relink_sorter(L& list, Entries entries, entry* a, std::size_t n)
-        : list_(list), e_(entries), a_(a), n_(n) {}
+        : relink_sorter(list, entries, a, n, filled{0, n, list.begin(), std::prev(list.end())}) {}
+    relink_sorter(L& list, Entries entries, entry* a, std::size_t n, filled from)
+        : list_(list), e_(entries), a_(a), n_(n), from_(from) {}
+
+    // The array holds the whole list, descending: relinks it in the opposite
+    // order, each block of equal neighbours kept in its order where `ties`
+    // (one comparison a pair tells them). Returns false, with the list
+    // untouched, where the entries cannot hold it.
+    bool relink_reversed(bool ties) {
+        if (!e_.fits()) return false;
+        if (ties) {
+            std::size_t block = 0;  // the start of the block of equal entries ending at a_[k - 1]
+            for (std::size_t k = 1; k < n_; ++k) {
+                if (less(a_[k], a_[k - 1])) {
+                    std::reverse(a_ + block, a_ + k);
+                    block = k;
+                }
+            }
+            std::reverse(a_ + block, a_ + n_);
+        }
+        std::reverse(a_, a_ + n_);
+        const std::size_t bounds[2] = {0, n_};
+        relink(bounds, 1);
+        return true;
+    }
 
     // Fills and sorts the array in parts, then relinks the list. Returns
     // false, with the list untouched, where the entries cannot hold it.
@@ -464,23 +513,24 @@ private:
         if constexpr (deep) e_.prefetch_deep(e);
     }
 
-    // Reads the list into the array: two walks, from either end to the
-    // middle, so that two nodes are loaded at a time. Stops early, with the
-    // array part filled, where the entries cannot hold the list.
+    // Reads the list into the array, the part a first walk left: two walks,
+    // from either end to the middle, so that two nodes are loaded at a time.
+    // Stops early, with the array part filled, where the entries cannot hold
+    // the list.
     void fill() {
-        It front = list_.begin();
-        It back = std::prev(list_.end());
-        const std::size_t half = n_ / 2;
-        for (std::size_t i = 0, j = n_ - 1; i < half; ++i, --j) {
-            put(i, e_.make(front));
+        It front = from_.at;
+        It back = from_.last;
+        std::size_t i = from_.front, j = from_.back;  // a_[i, j) to fill
+        for (std::size_t steps = 1; j - i >= 2; ++steps) {
+            put(i++, e_.make(front));
             ++front;
-            put(j, e_.make(back));
+            put(--j, e_.make(back));
             --back;
             // Where the entries cannot hold the list, the rest of the walk
             // would be wasted: it is looked at every 1024 steps.
-            if ((i & 1023) == 1023 && !e_.fits()) return;
+            if ((steps & 1023) == 0 && !e_.fits()) return;
         }
-        if (n_ % 2 != 0) put(half, e_.make(front));
+        if (i < j) put(i, e_.make(front));
     }
 
     void put(std::size_t i, const entry& e) {
@@ -1209,6 +1259,7 @@ private:
     Entries e_;
     entry* const a_;
     const std::size_t n_;
+    const filled from_;
     std::size_t dirty_ = 0;  // entries of the buffer the merges of a part used
     std::size_t chains_ = 0;
     std::size_t anchorPos_[kChains + 1]{};
@@ -1242,6 +1293,71 @@ inline std::unique_ptr<void, release_buffer> take_buffer(std::size_t bytes) {
     return {p, release_buffer{bytes}};
 }
 
+// The array of entries, taken when first asked for: plain entries in raw
+// memory, which is constructed as it is written; others (checked
+// iterators) made first.
+template <class entry, bool raw>
+class entry_buffer {
+public:
+    entry* take(std::size_t n) {
+        if (tried_) return at_;
+        tried_ = true;
+        if constexpr (raw) {
+            raw_ = take_buffer(n * sizeof(entry));
+            at_ = static_cast<entry*>(raw_.get());
+        } else {
+            made_.reset(new (std::nothrow) entry[n]);
+            at_ = made_.get();
+        }
+        return at_;
+    }
+    entry* get() const { return at_; }
+    void* memory() const { return raw_.get(); }
+
+    static void put(entry* a, std::size_t i, const entry& e) {
+        if constexpr (raw) ::new (static_cast<void*>(a + i)) entry(e);
+        else a[i] = e;
+    }
+
+private:
+    std::unique_ptr<void, release_buffer> raw_;
+    std::unique_ptr<entry[]> made_;
+    entry* at_ = nullptr;
+    bool tried_ = false;
+};
+
+// Reverses a descending list by relinking alone: std::list's own reverse(),
+// or, for another list, each node spliced to the front in turn. Where
+// `ties`, each node equal to the one before it (one comparison a pair tells)
+// goes right behind that one instead, which keeps each block of equal
+// neighbours in its order.
+template <class L, class Entries>
+void reverse_nodes(L& list, Entries& e, bool ties) {
+    if constexpr (is_std_list<L>) {
+        if (!ties) {
+            list.reverse();
+            return;
+        }
+    }
+    using It = typename L::iterator;
+    const It end = list.end();
+    It prev = list.begin();
+    auto pe = e.make(prev);
+    for (It x = std::next(prev); x != end;) {
+        const It next = std::next(x);
+        const auto xe = e.make(x);
+        const It pos = !ties || e.less(xe, pe) ? list.begin() : std::next(prev);
+        if (pos != x) relink_before(list, pos, x);
+        prev = x;
+        pe = xe;
+        x = next;
+    }
+}
+
+// Nodes more than this apart in memory are far: a walk over them waits on
+// memory, rather than on the hardware prefetcher.
+inline constexpr std::uintptr_t kNearBytes = 4096;
+
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
 
@@ -1266,65 +1382,160 @@ struct relink_sort_fn {
         It front = list.begin();
         It back = std::prev(list.end());
         bool inOrder = true;
+        bool descends = false;  // the first pair strictly descends
         for (std::size_t i = 0; i < backSteps; ++i) {
             const It f = std::next(front);
             const It b = std::prev(back);
-            if (less(f, front) || less(back, b)) {
+            if (less(f, front)) {
+                inOrder = false;
+                descends = i == 0;
+                break;
+            }
+            if (less(back, b)) {
                 inOrder = false;
                 break;
             }
             front = f;
             back = b;
         }
-        if (inOrder && half > backSteps && less(std::next(front), front)) inOrder = false;
+        if (inOrder && half > backSteps && less(std::next(front), front)) {
+            inOrder = false;
+            descends = half == 1;
+        }
         if (inOrder) return;
 
         if constexpr (pack_keys<It, Comp, Proj>()) {
             using entries = packed_entries<It, projected_key<It, Proj>, Comp, Proj>;
-            run_with<entries>(list, n, entries{comp, proj, std::bit_cast<std::uint64_t>(list.begin())}, comp, proj);
+            run_with<entries>(list, n, descends, entries{comp, proj, std::bit_cast<std::uint64_t>(list.begin())},
+                              comp, proj);
         } else if constexpr (keep_keys<It, Proj>()) {
             using entries = keyed_entries<It, projected_key<It, Proj>, Comp, Proj>;
-            run_with<entries>(list, n, entries{comp, proj}, comp, proj);
+            run_with<entries>(list, n, descends, entries{comp, proj}, comp, proj);
         } else {
             using entries = node_entries<It, Comp, Proj>;
-            run_with<entries>(list, n, entries{comp, proj}, comp, proj);
+            run_with<entries>(list, n, descends, entries{comp, proj}, comp, proj);
         }
     }
 
 private:
     template <class Entries, class L, class Comp, class Proj>
-    static void run_with(L& list, std::size_t n, Entries entries, Comp& comp, Proj& proj) {
+    static void run_with(L& list, std::size_t n, bool descends, Entries entries, Comp& comp, Proj& proj) {
         using entry = typename Entries::entry;
         using sorter = relink_sorter<L, Entries>;
+        using buffer = entry_buffer<entry, sorter::kRaw>;
         static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        // Plain entries go in raw memory, which fill constructs before
-        // anything reads it; others (checked iterators) are made first.
-        std::unique_ptr<void, release_buffer> raw;
-        std::unique_ptr<entry[]> made;
-        entry* buf = nullptr;
-        if constexpr (sorter::kRaw) {
-            raw = take_buffer(n * sizeof(entry));
-            buf = static_cast<entry*>(raw.get());
-        } else {
-            made.reset(new (std::nothrow) entry[n]);
-            buf = made.get();
+        buffer buf;
+        typename sorter::filled from{0, n, list.begin(), std::prev(list.end())};
+        if (descends) {
+            const descent<sorter> d = walk_down<sorter, buffer>(list, n, entries, buf);
+            if (d.whole && !d.filled) {
+                reverse_nodes(list, entries, d.ties);
+                return;
+            }
+            if (d.whole && sorter(list, entries, buf.get(), n).relink_reversed(d.ties)) return;
+            if (!d.whole && d.filled) from = d.from;
         }
-        if (!buf) {
+        if (!buf.take(n)) {
             using value = std::iter_value_t<typename L::iterator>;
             tessik::power_sort(list, [&](const value& x, const value& y) {
                 return std::invoke(comp, std::invoke(proj, x), std::invoke(proj, y));
             });
             return;
         }
-        if (sorter(list, entries, buf, n).run()) return;
+        if (sorter(list, entries, buf.get(), n, from).run()) return;
         if constexpr (requires { typename Entries::fallback; }) {
             // The entries could not hold the list (which is untouched): the
             // same buffer takes the fallback's.
             using fallback = typename Entries::fallback;
             using again = relink_sorter<L, fallback>;
             static_assert(again::kRaw);
-            again(list, fallback{comp, proj}, static_cast<typename fallback::entry*>(raw.get()), n).run();
+            again(list, fallback{comp, proj}, static_cast<typename fallback::entry*>(buf.memory()), n).run();
         }
+    }
+
+    // How far walk_down went: whether the whole list descends, whether any
+    // neighbours are equal (if it does), and whether the array holds what
+    // it walked (from).
+    template <class Sorter>
+    struct descent {
+        bool whole;
+        bool ties;
+        bool filled;
+        typename Sorter::filled from;
+    };
+
+    // The list's first pair strictly descends: two walks, from either end to
+    // the middle, check whether every pair descends or ties (one comparison
+    // a pair, two a tie), and stop at the first that rises. Its comparisons
+    // do not depend on where the nodes lie; what it keeps does. While its
+    // nodes lie close together, it keeps nothing: a list wholly descending
+    // is then reversed in place, and any other walked again cheaply. Once
+    // more than about one step in eight is far, it takes the array and
+    // fills it with what it walked and what it walks on, so that the sort
+    // goes on from there and scattered nodes are not read twice. Nothing is
+    // relinked.
+    template <class Sorter, class Buffer, class L, class Entries>
+    static descent<Sorter> walk_down(L& list, std::size_t n, Entries& e, Buffer& buf) {
+        using It = typename L::iterator;
+        using entry = typename Entries::entry;
+        const auto address = [](It it) { return reinterpret_cast<std::uintptr_t>(std::addressof(*it)); };
+        const auto far = [](std::uintptr_t x, std::uintptr_t y) { return (x > y ? x - y : y - x) > kNearBytes; };
+        // Node i at f, node j at b; the pairs between them are unchecked.
+        It f = std::next(list.begin());
+        It b = std::prev(list.end());
+        std::size_t i = 1, j = n - 1;
+        entry fe = e.make(f), be = e.make(b);
+        std::uintptr_t fa = address(f), ba = address(b);
+        std::size_t steps = 1, farSteps = far(address(list.begin()), fa);
+        entry* a = nullptr;
+        const auto start_filling = [&] {
+            a = buf.take(n);
+            if (!a) return;
+            It it = list.begin();
+            for (std::size_t k = 0; k <= i; ++k, ++it) Buffer::put(a, k, e.make(it));
+            it = std::prev(list.end());
+            for (std::size_t k = n - 1; k >= j; --k, --it) Buffer::put(a, k, e.make(it));
+        };
+        const auto stopped = [&] {
+            // a_[0, i] and a_[j, n) are kept; what is left lies between.
+            return descent<Sorter>{false, false, a != nullptr, {i + 1, j, std::next(f), std::prev(b)}};
+        };
+        bool ties = false;
+        // Whether y, after x, comes before it or ties: false where it rises.
+        const auto down = [&](const entry& x, const entry& y) {
+            if (e.less(y, x)) return true;
+            if (e.less(x, y)) return false;
+            ties = true;
+            return true;
+        };
+        bool tried = false;
+        while (j - i >= 2) {
+            if (!tried && farSteps * 8 > steps + 8) {
+                tried = true;
+                start_filling();
+            }
+            const It nf = std::next(f);
+            const entry ne = e.make(nf);
+            if (!down(fe, ne)) return stopped();
+            f = nf;
+            fe = ne;
+            if (a) Buffer::put(a, ++i, fe);
+            else ++i;
+            const It nb = std::prev(b);
+            const entry pe = e.make(nb);
+            if (!down(pe, be)) return stopped();
+            b = nb;
+            be = pe;
+            if (a) Buffer::put(a, --j, be);
+            else --j;
+            const std::uintptr_t nfa = address(f), nba = address(b);
+            farSteps += static_cast<std::size_t>(far(fa, nfa)) + static_cast<std::size_t>(far(ba, nba));
+            fa = nfa;
+            ba = nba;
+            steps += 2;
+        }
+        if (j - i == 1 && !down(fe, be)) return stopped();
+        return descent<Sorter>{true, ties, a != nullptr, {n, n, f, b}};
     }
 };
 
