@@ -478,7 +478,9 @@ std::size_t BytesPerValue(Contender contender, Element element) {
     case Contender::Fast:
         return node + sizeof(void*);  // its one entry per element
     case Contender::FastKey:
-        return node + (key <= 4 ? sizeof(void*) : pair);  // a key of 4 bytes shares the entry
+        // A key of 4 bytes shares the entry; a text key has its first 8 bytes beside it.
+        if (element == Element::String16) return node + pair + sizeof(uint64_t);
+        return node + (key <= 4 ? sizeof(void*) : pair);
     case Contender::Engine:
         break;
     }

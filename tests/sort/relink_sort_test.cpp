@@ -747,6 +747,52 @@ TEST(RelinkSort, ThrowingProjectionChangesNothing) {
 }
 
 // ---------------------------------------------------------------------------
+// Text keys (string_view under std::less or std::greater) are compared by
+// their first 8 bytes where those differ: the order must stay that of the
+// whole texts, as unsigned bytes, for texts that share long heads, are
+// shorter than 8 bytes or empty, hold zero bytes, or bytes above 127.
+
+TEST(RelinkSort, TextKeysComparedByTheirHeadsInTheOrderOfStableSort) {
+    struct Text {
+        const char* name;
+        std::string (*make)(int32_t);
+    };
+    const Text texts[] = {
+        {"long common head", [](int32_t v) { return "a shared head " + Letters(v); }},
+        {"short and empty", [](int32_t v) { return Letters(v).substr(0, static_cast<std::size_t>(v) % 10); }},
+        {"zero and high bytes",
+         [](int32_t v) {
+             const auto u = static_cast<uint32_t>(v);
+             std::string s(u % 11, '\0');
+             for (std::size_t i = 0; i < s.size(); i += 3) s[i] = static_cast<char>(0x7d + (u >> i) % 5);
+             return s;
+         }},
+    };
+    const auto view = [](const std::string& s) { return std::string_view(s); };
+    for (const Text& text : texts) {
+        for (const tessik::ShapeInfo& shape : tessik::AllShapes()) {
+            const std::vector<int32_t> values = MakeValues(shape.shape, 3000, kSeed, kRange);
+            for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+                SCOPED_TRACE(::testing::Message() << text.name << ", " << shape.name
+                                                  << (layout == Layout::kOrdered ? ", ordered" : ", scattered"));
+                const auto make = [&] {
+                    std::list<std::string> list = MakeList<StringType>(values, layout);
+                    auto v = values.begin();
+                    for (std::string& s : list) s = text.make(*v++);
+                    return list;
+                };
+                auto up = make();
+                ExpectSortedAsStable(up, std::less<>{}, view);
+                auto down = make();
+                ExpectSortedAsStable(down, std::greater<std::string_view>{}, view);
+                auto ranges = make();
+                ExpectSortedAsStable(ranges, std::ranges::less{}, view);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Keys of at most 4 bytes travel in 8-byte entries with where their node is,
 // as an offset from the first node: projected ones of 1, 2 and 4 bytes (with
 // padding between key and offset, and many ties), and plain numbers without a

@@ -32,16 +32,18 @@
 // How it works. Two walks, from either end of the list to its middle, first
 // check whether it is already in order: if so, that costs n - 1
 // comparisons, no relinking and no allocation. Where its first pair
-// strictly descends, two such walks go on to check whether every pair does,
-// one comparison a pair, and stop at the first that does not (the same
-// pairs whatever the list's layout). While the nodes they pass lie close
-// together in memory they keep nothing: a list wholly descending is then
-// reversed in place (std::list's reverse(), or each node spliced to the
-// front), with no allocation. Once more than about one step in eight is
-// farther than a page, they take the array and fill it with the entries of
-// what they walked and walk on, so that scattered nodes are read once: a
-// list wholly descending is then relinked from the array in reverse, and
-// any other sorted from there. Otherwise one array of
+// strictly descends, two such walks go on to check whether every pair
+// descends or ties (one comparison a pair, two a tie), and stop at the
+// first that rises. A list wholly descending whose nodes lie close
+// together is then reversed in place, with no allocation: std::list's
+// reverse(), or each node spliced to the front (with ties, each node equal
+// to the one before it goes right behind that one, one comparison a pair,
+// so that equal neighbours keep their order). Once more than about one step
+// in eight is farther than a page, the walks stop there and take the array:
+// it is filled, and the check goes on in it, in the same order, so that
+// scattered nodes are read once and the comparisons do not depend on where
+// the nodes lie; a list wholly descending is relinked from it in reverse
+// (ties told apart the same way), any other sorted from it. Otherwise one array of
 // entries is taken, and two such walks fill it in list order (two walks
 // load two nodes at a time; a list whose nodes lie scattered in memory is
 // read at the speed of its cache misses). The array is then sorted in
@@ -103,7 +105,11 @@
 // with a projection whose result is a trivially copyable value of at most
 // 16 bytes (an int64 member, a string_view), the entry holds that key and
 // the iterator (16 to 24 bytes; a key with data(), such as a string_view,
-// is prefetched where it points). If the buffer cannot be had, the list is
+// is prefetched where it points). A std::string_view key ordered by
+// std::less or std::greater (any of their forms) also has its first 8
+// bytes beside it, as a number in their order (32 bytes an entry): two keys
+// whose first 8 bytes differ are ordered by those, without reading the
+// text or calling comp. If the buffer cannot be had, the list is
 // sorted in place by tessik::power_sort instead (the same order, slower).
 // Nothing else is allocated, and the list's allocator is never used; the
 // final merge's buffers take 16 KiB of the stack, as do the counters of a
@@ -131,7 +137,9 @@
 // points at.
 //
 // Exceptions: comp and proj are called only before the list is first
-// relinked, and in the final merge. If one of them throws before, the list
+// relinked, and in the final merge (or, for a list wholly descending with
+// ties whose nodes lie close together, while its nodes are relinked in
+// place). If one of them throws before, the list
 // is unchanged (the strong guarantee); in the final merge, the basic
 // guarantee holds: every element is still in the list exactly once, the
 // list is sound, and the order is unspecified. The in-place fallback gives
@@ -142,11 +150,13 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -274,6 +284,70 @@ struct keyed_entries {
     bool less(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
 };
 
+// A std::string_view key ordered by std::less or std::greater, in any of
+// their forms, is in the order of its bytes as unsigned char (as
+// char_traits<char> compares them): 1 for less, -1 for greater, else 0.
+template <class Comp, class Key>
+constexpr int text_order() {
+    using C = std::remove_cv_t<Comp>;
+    if constexpr (!std::is_same_v<Key, std::string_view>)
+        return 0;
+    else if constexpr (std::is_same_v<C, std::less<>> || std::is_same_v<C, std::less<Key>> ||
+                       std::is_same_v<C, std::ranges::less>)
+        return 1;
+    else if constexpr (std::is_same_v<C, std::greater<>> || std::is_same_v<C, std::greater<Key>> ||
+                       std::is_same_v<C, std::ranges::greater>)
+        return -1;
+    else
+        return 0;
+}
+
+// The first 8 bytes of a text as a number in their order (the missing ones
+// as 0): texts whose heads differ are in the order of their heads.
+inline std::uint64_t head_of(std::string_view s) {
+    unsigned char b[8] = {};
+    if (s.size() >= 8) std::memcpy(b, s.data(), 8);
+    else if (!s.empty()) std::memcpy(b, s.data(), s.size());
+    std::uint64_t h = 0;
+    for (unsigned char c : b) h = h << 8 | c;
+    return h;
+}
+
+// Entries that hold a text key's head beside the key and the iterator:
+// comparisons read only the array unless the heads are equal, and only then
+// the text (the key is compared whole, with comp).
+template <class It, class Key, class Comp, class Proj>
+struct headed_entries {
+    struct entry {
+        std::uint64_t head;
+        Key key;
+        It at;
+    };
+    static constexpr bool kPrefetches = true;  // equal heads read the text
+    static constexpr bool kCheap = false;
+    static constexpr int kOrder = text_order<Comp, Key>();
+    static_assert(kOrder != 0);
+
+    Comp& comp;
+    Proj& proj;
+
+    static constexpr bool fits() { return true; }
+    entry make(It it) {
+        const Key k = std::invoke(proj, *it);
+        return entry{head_of(k), k, it};
+    }
+    static It node(const entry& e) { return e.at; }
+    TESSIK_PREFETCHES static void prefetch([[maybe_unused]] const entry& e) {
+#if defined(__GNUC__)
+        __builtin_prefetch(e.key.data());
+#endif
+    }
+    bool less(const entry& a, const entry& b) {
+        if (a.head != b.head) return kOrder > 0 ? a.head < b.head : b.head < a.head;
+        return std::invoke(comp, a.key, b.key);
+    }
+};
+
 // Entries of 8 bytes that hold a small key (at most 4 bytes) and where its
 // node is: comparisons read only the array, in half the memory of a key and
 // an iterator. Where: the iterator's bytes as a 64-bit number, less the
@@ -367,6 +441,16 @@ constexpr bool pack_keys() {
     }
 }
 
+// Whether y, just after x in the list, comes before x or ties with it (and
+// then sets `ties`): false where it rises. One comparison, two for a tie.
+template <class Entries, class entry>
+bool descends_or_ties(Entries& e, const entry& x, const entry& y, bool& ties) {
+    if (e.less(y, x)) return true;
+    if (e.less(x, y)) return false;
+    ties = true;
+    return true;
+}
+
 // Moves the node at `it` in front of `pos` within the list.
 template <class L>
 void relink_before(L& list, typename L::iterator pos, typename L::iterator it) {
@@ -417,20 +501,29 @@ public:
     static constexpr std::size_t kPool = std::max<std::size_t>(16384 / sizeof(entry), 2 * (kMaxParts + 1));
     static constexpr bool kRaw = std::is_trivially_copyable_v<entry> && std::is_trivially_destructible_v<entry>;
 
-    // What a first walk left in the array: a_[0, front) and a_[back, n)
-    // hold the entries of the list's first and last nodes; at is node
-    // `front`, last node back - 1 (where front < back).
-    struct filled {
-        std::size_t front;
-        std::size_t back;
-        It at;
-        It last;
-    };
-
     relink_sorter(L& list, Entries entries, entry* a, std::size_t n)
-        : relink_sorter(list, entries, a, n, filled{0, n, list.begin(), std::prev(list.end())}) {}
-    relink_sorter(L& list, Entries entries, entry* a, std::size_t n, filled from)
-        : list_(list), e_(entries), a_(a), n_(n), from_(from) {}
+        : list_(list), e_(entries), a_(a), n_(n) {}
+
+    // Fills the array from the list, which run() then does not.
+    void fill_all() {
+        fill();
+        filled_ = true;
+    }
+
+    // The array is filled and the list's first pairs descend but for the
+    // pairs of a_[i, j], unchecked: checks those as the walks of a check for
+    // descent on the list would, in the same order (so with the same
+    // comparisons), and says whether all descend; `ties` is set where two
+    // of them tie.
+    bool descends_from(std::size_t i, std::size_t j, bool& ties) {
+        for (; j - i >= 2; ++i, --j) {
+            prefetch_at(a_ + i + kAhead);
+            if (j >= kAhead) prefetch_at(a_ + j - kAhead);
+            if (!descends_or_ties(e_, a_[i], a_[i + 1], ties)) return false;
+            if (!descends_or_ties(e_, a_[j - 1], a_[j], ties)) return false;
+        }
+        return j - i != 1 || descends_or_ties(e_, a_[i], a_[j], ties);
+    }
 
     // The array holds the whole list, descending: relinks it in the opposite
     // order, each block of equal neighbours kept in its order where `ties`
@@ -457,7 +550,7 @@ public:
     // Fills and sorts the array in parts, then relinks the list. Returns
     // false, with the list untouched, where the entries cannot hold it.
     bool run() {
-        fill();
+        if (!filled_) fill();
         if (!e_.fits()) return false;
         if constexpr (kByDigits)
             if (n_ >= kSpliceFrom && by_values()) return true;
@@ -513,24 +606,23 @@ private:
         if constexpr (deep) e_.prefetch_deep(e);
     }
 
-    // Reads the list into the array, the part a first walk left: two walks,
-    // from either end to the middle, so that two nodes are loaded at a time.
-    // Stops early, with the array part filled, where the entries cannot hold
-    // the list.
+    // Reads the list into the array: two walks, from either end to the
+    // middle, so that two nodes are loaded at a time. Stops early, with the
+    // array part filled, where the entries cannot hold the list.
     void fill() {
-        It front = from_.at;
-        It back = from_.last;
-        std::size_t i = from_.front, j = from_.back;  // a_[i, j) to fill
-        for (std::size_t steps = 1; j - i >= 2; ++steps) {
-            put(i++, e_.make(front));
+        It front = list_.begin();
+        It back = std::prev(list_.end());
+        const std::size_t half = n_ / 2;
+        for (std::size_t i = 0, j = n_ - 1; i < half; ++i, --j) {
+            put(i, e_.make(front));
             ++front;
-            put(--j, e_.make(back));
+            put(j, e_.make(back));
             --back;
             // Where the entries cannot hold the list, the rest of the walk
             // would be wasted: it is looked at every 1024 steps.
-            if ((steps & 1023) == 0 && !e_.fits()) return;
+            if ((i & 1023) == 1023 && !e_.fits()) return;
         }
-        if (i < j) put(i, e_.make(front));
+        if (n_ % 2 != 0) put(half, e_.make(front));
     }
 
     void put(std::size_t i, const entry& e) {
@@ -1259,7 +1351,7 @@ private:
     Entries e_;
     entry* const a_;
     const std::size_t n_;
-    const filled from_;
+    bool filled_ = false;
     std::size_t dirty_ = 0;  // entries of the buffer the merges of a part used
     std::size_t chains_ = 0;
     std::size_t anchorPos_[kChains + 1]{};
@@ -1294,7 +1386,7 @@ inline std::unique_ptr<void, release_buffer> take_buffer(std::size_t bytes) {
 }
 
 // The array of entries, taken when first asked for: plain entries in raw
-// memory, which is constructed as it is written; others (checked
+// memory, which the sort constructs as it fills it; others (checked
 // iterators) made first.
 template <class entry, bool raw>
 class entry_buffer {
@@ -1313,11 +1405,6 @@ public:
     }
     entry* get() const { return at_; }
     void* memory() const { return raw_.get(); }
-
-    static void put(entry* a, std::size_t i, const entry& e) {
-        if constexpr (raw) ::new (static_cast<void*>(a + i)) entry(e);
-        else a[i] = e;
-    }
 
 private:
     std::unique_ptr<void, release_buffer> raw_;
@@ -1408,6 +1495,9 @@ struct relink_sort_fn {
             using entries = packed_entries<It, projected_key<It, Proj>, Comp, Proj>;
             run_with<entries>(list, n, descends, entries{comp, proj, std::bit_cast<std::uint64_t>(list.begin())},
                               comp, proj);
+        } else if constexpr (keep_keys<It, Proj>() && text_order<Comp, projected_key<It, Proj>>() != 0) {
+            using entries = headed_entries<It, projected_key<It, Proj>, Comp, Proj>;
+            run_with<entries>(list, n, descends, entries{comp, proj}, comp, proj);
         } else if constexpr (keep_keys<It, Proj>()) {
             using entries = keyed_entries<It, projected_key<It, Proj>, Comp, Proj>;
             run_with<entries>(list, n, descends, entries{comp, proj}, comp, proj);
@@ -1425,15 +1515,23 @@ private:
         using buffer = entry_buffer<entry, sorter::kRaw>;
         static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         buffer buf;
-        typename sorter::filled from{0, n, list.begin(), std::prev(list.end())};
         if (descends) {
-            const descent<sorter> d = walk_down<sorter, buffer>(list, n, entries, buf);
-            if (d.whole && !d.filled) {
+            const descent d = walk_down(list, n, entries, buf);
+            if (d.whole) {
                 reverse_nodes(list, entries, d.ties);
                 return;
             }
-            if (d.whole && sorter(list, entries, buf.get(), n).relink_reversed(d.ties)) return;
-            if (!d.whole && d.filled) from = d.from;
+            if (d.far) {
+                // The array is taken: the check goes on there, and the sort
+                // from there.
+                sorter s(list, entries, buf.get(), n);
+                s.fill_all();
+                bool ties = d.ties;
+                if (s.descends_from(d.i, d.j, ties) && s.relink_reversed(ties)) return;
+                if (s.run()) return;
+                run_fallback<Entries>(list, buf, n, comp, proj);
+                return;
+            }
         }
         if (!buf.take(n)) {
             using value = std::iter_value_t<typename L::iterator>;
@@ -1442,10 +1540,15 @@ private:
             });
             return;
         }
-        if (sorter(list, entries, buf.get(), n, from).run()) return;
+        if (sorter(list, entries, buf.get(), n).run()) return;
+        run_fallback<Entries>(list, buf, n, comp, proj);
+    }
+
+    // The entries could not hold the list (which is untouched): the same
+    // buffer takes the fallback's.
+    template <class Entries, class L, class Buffer, class Comp, class Proj>
+    static void run_fallback(L& list, Buffer& buf, std::size_t n, Comp& comp, Proj& proj) {
         if constexpr (requires { typename Entries::fallback; }) {
-            // The entries could not hold the list (which is untouched): the
-            // same buffer takes the fallback's.
             using fallback = typename Entries::fallback;
             using again = relink_sorter<L, fallback>;
             static_assert(again::kRaw);
@@ -1453,89 +1556,65 @@ private:
         }
     }
 
-    // How far walk_down went: whether the whole list descends, whether any
-    // neighbours are equal (if it does), and whether the array holds what
-    // it walked (from).
-    template <class Sorter>
+    // How far walk_down went: whether the whole list descends, whether two
+    // neighbours tie, and whether it stopped where the nodes lie far apart,
+    // with the array taken and the pairs between nodes i and j unchecked.
     struct descent {
         bool whole;
         bool ties;
-        bool filled;
-        typename Sorter::filled from;
+        bool far;
+        std::size_t i;
+        std::size_t j;
     };
 
     // The list's first pair strictly descends: two walks, from either end to
     // the middle, check whether every pair descends or ties (one comparison
-    // a pair, two a tie), and stop at the first that rises. Its comparisons
-    // do not depend on where the nodes lie; what it keeps does. While its
-    // nodes lie close together, it keeps nothing: a list wholly descending
-    // is then reversed in place, and any other walked again cheaply. Once
-    // more than about one step in eight is far, it takes the array and
-    // fills it with what it walked and what it walks on, so that the sort
-    // goes on from there and scattered nodes are not read twice. Nothing is
-    // relinked.
-    template <class Sorter, class Buffer, class L, class Entries>
-    static descent<Sorter> walk_down(L& list, std::size_t n, Entries& e, Buffer& buf) {
+    // a pair, two a tie), and stop at the first that rises. Nothing is
+    // relinked or kept: where the nodes lie close together, a list wholly
+    // descending is then reversed in place, and any other walked again
+    // cheaply. Once more than about one step in eight is farther than a
+    // page, the walks stop where they are and take the array, which is
+    // filled and checked from there on, in the same order: the comparisons
+    // do not depend on where the nodes lie.
+    template <class L, class Entries, class Buffer>
+    static descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf) {
         using It = typename L::iterator;
-        using entry = typename Entries::entry;
         const auto address = [](It it) { return reinterpret_cast<std::uintptr_t>(std::addressof(*it)); };
         const auto far = [](std::uintptr_t x, std::uintptr_t y) { return (x > y ? x - y : y - x) > kNearBytes; };
         // Node i at f, node j at b; the pairs between them are unchecked.
         It f = std::next(list.begin());
         It b = std::prev(list.end());
         std::size_t i = 1, j = n - 1;
-        entry fe = e.make(f), be = e.make(b);
+        auto fe = e.make(f), be = e.make(b);
         std::uintptr_t fa = address(f), ba = address(b);
         std::size_t steps = 1, farSteps = far(address(list.begin()), fa);
-        entry* a = nullptr;
-        const auto start_filling = [&] {
-            a = buf.take(n);
-            if (!a) return;
-            It it = list.begin();
-            for (std::size_t k = 0; k <= i; ++k, ++it) Buffer::put(a, k, e.make(it));
-            it = std::prev(list.end());
-            for (std::size_t k = n - 1; k >= j; --k, --it) Buffer::put(a, k, e.make(it));
-        };
-        const auto stopped = [&] {
-            // a_[0, i] and a_[j, n) are kept; what is left lies between.
-            return descent<Sorter>{false, false, a != nullptr, {i + 1, j, std::next(f), std::prev(b)}};
-        };
-        bool ties = false;
-        // Whether y, after x, comes before it or ties: false where it rises.
-        const auto down = [&](const entry& x, const entry& y) {
-            if (e.less(y, x)) return true;
-            if (e.less(x, y)) return false;
-            ties = true;
-            return true;
-        };
-        bool tried = false;
+        bool ties = false, tried = false;
         while (j - i >= 2) {
             if (!tried && farSteps * 8 > steps + 8) {
+                // Where the array is refused, the walks go on.
                 tried = true;
-                start_filling();
+                if (buf.take(n)) return descent{false, ties, true, i, j};
             }
             const It nf = std::next(f);
-            const entry ne = e.make(nf);
-            if (!down(fe, ne)) return stopped();
+            const auto ne = e.make(nf);
+            if (!descends_or_ties(e, fe, ne, ties)) return descent{false, ties, false, i, j};
             f = nf;
             fe = ne;
-            if (a) Buffer::put(a, ++i, fe);
-            else ++i;
+            ++i;
             const It nb = std::prev(b);
-            const entry pe = e.make(nb);
-            if (!down(pe, be)) return stopped();
+            const auto pe = e.make(nb);
+            if (!descends_or_ties(e, pe, be, ties)) return descent{false, ties, false, i, j};
             b = nb;
             be = pe;
-            if (a) Buffer::put(a, --j, be);
-            else --j;
+            --j;
             const std::uintptr_t nfa = address(f), nba = address(b);
             farSteps += static_cast<std::size_t>(far(fa, nfa)) + static_cast<std::size_t>(far(ba, nba));
             fa = nfa;
             ba = nba;
             steps += 2;
         }
-        if (j - i == 1 && !down(fe, be)) return stopped();
-        return descent<Sorter>{true, ties, a != nullptr, {n, n, f, b}};
+        const bool whole = j - i != 1 || descends_or_ties(e, fe, be, ties);
+        return descent{whole, ties, false, i, j};
     }
 };
 
