@@ -447,10 +447,10 @@ struct SpliceOnlyList {
 
 // Descending input, with or without ties, or but for one pair: sorted as
 // std::stable_sort sorts it, with the same comparisons whether the nodes lie
-// close together (reversed in place, no buffer) or scattered (the buffer
-// filled as the descent is checked); input wholly descending costs one
-// comparison a pair, and where it has ties, two a tie and one more a pair.
-// Also for a list without size() or reverse().
+// close together (reversed in place, no buffer: only the tie marks, if it
+// has ties) or scattered (checked on in the buffer); input wholly descending
+// costs one comparison a pair, two a tie. Also for a list without size() or
+// reverse().
 TEST(RelinkSort, DescendingInputComparedOnceAPairInEitherLayout) {
     struct Case {
         const char* name;
@@ -489,15 +489,16 @@ TEST(RelinkSort, DescendingInputComparedOnceAPairInEitherLayout) {
                 auto expected = Addresses(list);
                 std::stable_sort(expected.begin(), expected.end(), [](auto* a, auto* b) { return *a < *b; });
                 uint64_t& counted = comparisons[layout == Layout::kScattered];
-                const std::size_t allocations = gAllocations;
+                const std::size_t allocations = gAllocations, bytes = gBytes;
                 tessik::sort(list, [&](int32_t a, int32_t b) { return ++counted, a < b; });
-                const std::size_t allocated = gAllocations - allocations;
+                const std::size_t allocated = gAllocations - allocations, taken = gBytes - bytes;
                 ASSERT_TRUE(Sound(list));
                 EXPECT_TRUE(Addresses(list) == expected) << "not the order of std::stable_sort";
                 if (descending) {
-                    EXPECT_EQ(counted, ties == 0 ? values.size() - 1 : 2 * (values.size() - 1) + ties);
+                    EXPECT_EQ(counted, values.size() - 1 + ties);
                     if (layout == Layout::kOrdered) {
-                        EXPECT_EQ(allocated, 0u);
+                        EXPECT_EQ(allocated, ties == 0 ? 0u : 1u);
+                        EXPECT_LE(taken, (values.size() + 63) / 64 * 8) << "more than one bit a pair";
                     }
                 }
 
@@ -676,14 +677,13 @@ TEST(RelinkSort, ThrowingComparatorLeavesEveryElementOnceAndEarlyThrowsChangeNot
     }
 }
 
-// Descending input is compared pair by pair before anything is relinked: a
-// throw there changes nothing, whether the nodes lie close together (nothing
-// kept) or scattered (the buffer filled as it goes). Ties are then told
-// apart by one more comparison a pair: in the array before relinking where
-// the nodes are scattered, while the nodes are relinked where they are close
-// together, which leaves every element once. So does a throw from the sort
-// after a descent that stops late.
-TEST(RelinkSort, ThrowWhileReversingADescentLeavesEveryElementOnce) {
+// Descending input is compared pair by pair before anything is relinked, and
+// reversed without comparing: a throw changes nothing, whether the nodes lie
+// close together or scattered, with ties or without; a throw from the sort
+// after a descent that stops late leaves every element once. Where the tie
+// marks are refused, ties are compared again while the list is reversed in
+// place, and a throw there too leaves every element once.
+TEST(RelinkSort, ThrowWhileCheckingADescentChangesNothing) {
     constexpr int32_t kN = 3000;
     enum Kind { kStrict, kTies, kStops };
     for (Kind kind : {kStrict, kTies, kStops}) {
@@ -699,12 +699,9 @@ TEST(RelinkSort, ThrowWhileReversingADescentLeavesEveryElementOnce) {
                 auto list = MakeList<IntType, NearList<int32_t>>(values, layout);
                 tessik::sort(list, ThrowingLess{&total, 0});
             }
-            // What is compared before the first relinking: all, or all but
-            // the pass that tells ties apart, or the first walk, the walk
-            // down and the first part's sort.
-            const uint64_t unchanged = kind == kStops                                    ? kN - 1 + 2 * kN / 3
-                                       : kind == kTies && layout == Layout::kOrdered ? total - (kN - 1)
-                                                                                     : total;
+            // What is compared before the first relinking: all, or the first
+            // walk, the walk down and the first part's sort.
+            const uint64_t unchanged = kind == kStops ? kN - 1 + 2 * kN / 3 : total;
             for (uint64_t at = 1; at <= total; at += 1 + total / 61) {
                 SCOPED_TRACE(::testing::Message() << (kind == kStrict ? "strictly descending"
                                                       : kind == kTies ? "descending with ties"
@@ -722,6 +719,42 @@ TEST(RelinkSort, ThrowWhileReversingADescentLeavesEveryElementOnce) {
                     EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
                 }
             }
+        }
+    }
+    // Ties whose marks are refused: told apart again as the list is reversed.
+    std::vector<int32_t> values(kN);
+    for (int32_t i = 0; i < kN; ++i) values[static_cast<std::size_t>(i)] = (kN - 1 - i) / 4 + (i == 0);
+    uint64_t walked = kN - 1;  // a comparison a pair, two a tie
+    for (std::size_t i = 1; i < values.size(); ++i) walked += values[i - 1] == values[i];
+    for (uint64_t at : {uint64_t{0}, uint64_t{1}, walked, walked + 1, walked + kN / 2, walked + kN - 1}) {
+        SCOPED_TRACE(::testing::Message() << "marks refused, throw at " << at);
+        NearArena arena(kN * 64);
+        auto list = MakeList<IntType, NearList<int32_t>>(values, Layout::kOrdered);
+        auto expected = Addresses(list);
+        std::stable_sort(expected.begin(), expected.end(), [](auto* a, auto* b) { return *a < *b; });
+        const auto before = Addresses(list);
+        uint64_t calls = 0;
+        gRefused = 0;
+        gLarge = 1;
+        gRefuseLarge = true;
+        bool thrown = false;
+        try {
+            tessik::sort(list, ThrowingLess{&calls, at});
+        } catch (const Thrown&) {
+            thrown = true;
+        }
+        gRefuseLarge = false;
+        if (at == 0 || at > walked) {
+            EXPECT_EQ(gRefused, 1u) << "the marks are asked for once";
+        }
+        ASSERT_TRUE(Sound(list));
+        ASSERT_TRUE(SameElements(Addresses(list), before));
+        if (at == 0) {
+            EXPECT_EQ(calls, walked + kN - 1);
+            EXPECT_TRUE(Addresses(list) == expected) << "not the order of std::stable_sort";
+        } else if (at <= walked) {
+            EXPECT_TRUE(thrown);
+            EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
         }
     }
 }

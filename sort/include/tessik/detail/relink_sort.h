@@ -34,16 +34,17 @@
 // comparisons, no relinking and no allocation. Where its first pair
 // strictly descends, two such walks go on to check whether every pair
 // descends or ties (one comparison a pair, two a tie), and stop at the
-// first that rises. A list wholly descending whose nodes lie close
-// together is then reversed in place, with no allocation: std::list's
-// reverse(), or each node spliced to the front (with ties, each node equal
-// to the one before it goes right behind that one, one comparison a pair,
-// so that equal neighbours keep their order). Once more than about one step
+// first that rises; ties are marked as they are found, one bit a pair. A
+// list wholly descending whose nodes lie close together is then reversed in
+// place, without the array: std::list's reverse(), or each node spliced to
+// the front (with ties, each node marked equal to the one before it goes
+// right behind that one, so that equal neighbours keep their order). Once more than about one step
 // in eight is farther than a page, the walks stop there and take the array:
 // it is filled, and the check goes on in it, in the same order, so that
 // scattered nodes are read once and the comparisons do not depend on where
 // the nodes lie; a list wholly descending is relinked from it in reverse
-// (ties told apart the same way), any other sorted from it. Otherwise one array of
+// (equal neighbours kept in their order), any other sorted from it.
+// Otherwise one array of
 // entries is taken, and two such walks fill it in list order (two walks
 // load two nodes at a time; a list whose nodes lie scattered in memory is
 // read at the speed of its cache misses). The array is then sorted in
@@ -111,7 +112,10 @@
 // whose first 8 bytes differ are ordered by those, without reading the
 // text or calling comp. If the buffer cannot be had, the list is
 // sorted in place by tessik::power_sort instead (the same order, slower).
-// Nothing else is allocated, and the list's allocator is never used; the
+// A check for descent that meets two equal neighbours takes one bit a
+// pair for its marks (n / 8 bytes; where they cannot be had, ties are told
+// apart again by one comparison a pair as the list is reversed). Nothing
+// else is allocated, and the list's allocator is never used; the
 // final merge's buffers take 16 KiB of the stack, as do the counters of a
 // sort by digits, and the last node of each key when few distinct keys are
 // spliced into place (plus 256 bytes).
@@ -137,9 +141,8 @@
 // points at.
 //
 // Exceptions: comp and proj are called only before the list is first
-// relinked, and in the final merge (or, for a list wholly descending with
-// ties whose nodes lie close together, while its nodes are relinked in
-// place). If one of them throws before, the list
+// relinked, and in the final merge (and where a descending list's tie marks
+// could not be had, while it is reversed). If one of them throws before, the list
 // is unchanged (the strong guarantee); in the final merge, the basic
 // guarantee holds: every element is still in the list exactly once, the
 // list is sound, and the order is unspecified. The in-place fallback gives
@@ -441,14 +444,44 @@ constexpr bool pack_keys() {
     }
 }
 
-// Whether y, just after x in the list, comes before x or ties with it (and
-// then sets `ties`): false where it rises. One comparison, two for a tie.
+// Which pairs of neighbours in a descending list tie, one bit a pair (pair
+// p: nodes p and p + 1), taken at the first tie: n / 8 bytes. Where they
+// cannot be had, any() still says whether two neighbours tie, and the ties
+// are found again by comparing.
+class tie_marks {
+public:
+    explicit tie_marks(std::size_t n) : n_(n) {}
+    void mark(std::size_t p) {
+        if (!any_) bits_.reset(new (std::nothrow) std::uint64_t[(n_ + 63) / 64]());
+        any_ = true;
+        if (bits_) bits_[p / 64] |= std::uint64_t{1} << (p % 64);
+    }
+    bool any() const { return any_; }
+    bool known() const { return bits_ != nullptr; }
+    bool tie(std::size_t p) const { return (bits_[p / 64] >> (p % 64) & 1) != 0; }
+
+private:
+    std::size_t n_;
+    std::unique_ptr<std::uint64_t[]> bits_;
+    bool any_ = false;
+};
+
+// Whether y, just after x in the list as pair p, comes before x or ties
+// with it (and is marked so): false where it rises. One comparison, two for
+// a tie.
 template <class Entries, class entry>
-bool descends_or_ties(Entries& e, const entry& x, const entry& y, bool& ties) {
+bool descends_or_ties(Entries& e, const entry& x, const entry& y, tie_marks& ties, std::size_t p) {
     if (e.less(y, x)) return true;
     if (e.less(x, y)) return false;
-    ties = true;
+    ties.mark(p);
     return true;
+}
+
+// Whether node k (k >= 1) of a list descending with ties is equal to the one
+// before it: from the marks, or where they could not be had, by comparing.
+template <class Entries, class entry>
+bool ties_with_previous(Entries& e, const tie_marks& ties, std::size_t k, const entry& x, const entry& prev) {
+    return ties.known() ? ties.tie(k - 1) : !e.less(x, prev);
 }
 
 // Moves the node at `it` in front of `pos` within the list.
@@ -515,26 +548,25 @@ public:
     // descent on the list would, in the same order (so with the same
     // comparisons), and says whether all descend; `ties` is set where two
     // of them tie.
-    bool descends_from(std::size_t i, std::size_t j, bool& ties) {
+    bool descends_from(std::size_t i, std::size_t j, tie_marks& ties) {
         for (; j - i >= 2; ++i, --j) {
             prefetch_at(a_ + i + kAhead);
             if (j >= kAhead) prefetch_at(a_ + j - kAhead);
-            if (!descends_or_ties(e_, a_[i], a_[i + 1], ties)) return false;
-            if (!descends_or_ties(e_, a_[j - 1], a_[j], ties)) return false;
+            if (!descends_or_ties(e_, a_[i], a_[i + 1], ties, i)) return false;
+            if (!descends_or_ties(e_, a_[j - 1], a_[j], ties, j - 1)) return false;
         }
-        return j - i != 1 || descends_or_ties(e_, a_[i], a_[j], ties);
+        return j - i != 1 || descends_or_ties(e_, a_[i], a_[j], ties, i);
     }
 
     // The array holds the whole list, descending: relinks it in the opposite
-    // order, each block of equal neighbours kept in its order where `ties`
-    // (one comparison a pair tells them). Returns false, with the list
-    // untouched, where the entries cannot hold it.
-    bool relink_reversed(bool ties) {
+    // order, each block of equal neighbours kept in its order. Returns
+    // false, with the list untouched, where the entries cannot hold it.
+    bool relink_reversed(const tie_marks& ties) {
         if (!e_.fits()) return false;
-        if (ties) {
+        if (ties.any()) {
             std::size_t block = 0;  // the start of the block of equal entries ending at a_[k - 1]
             for (std::size_t k = 1; k < n_; ++k) {
-                if (less(a_[k], a_[k - 1])) {
+                if (!ties_with_previous(e_, ties, k, a_[k], a_[k - 1])) {
                     std::reverse(a_ + block, a_ + k);
                     block = k;
                 }
@@ -1414,14 +1446,13 @@ private:
 };
 
 // Reverses a descending list by relinking alone: std::list's own reverse(),
-// or, for another list, each node spliced to the front in turn. Where
-// `ties`, each node equal to the one before it (one comparison a pair tells)
-// goes right behind that one instead, which keeps each block of equal
-// neighbours in its order.
+// or, for another list, each node spliced to the front in turn. Where two
+// neighbours tie, each node equal to the one before it goes right behind
+// that one instead, which keeps each block of equal neighbours in its order.
 template <class L, class Entries>
-void reverse_nodes(L& list, Entries& e, bool ties) {
+void reverse_nodes(L& list, Entries& e, const tie_marks& ties) {
     if constexpr (is_std_list<L>) {
-        if (!ties) {
+        if (!ties.any()) {
             list.reverse();
             return;
         }
@@ -1430,10 +1461,11 @@ void reverse_nodes(L& list, Entries& e, bool ties) {
     const It end = list.end();
     It prev = list.begin();
     auto pe = e.make(prev);
-    for (It x = std::next(prev); x != end;) {
+    std::size_t k = 1;
+    for (It x = std::next(prev); x != end; ++k) {
         const It next = std::next(x);
         const auto xe = e.make(x);
-        const It pos = !ties || e.less(xe, pe) ? list.begin() : std::next(prev);
+        const It pos = ties.any() && ties_with_previous(e, ties, k, xe, pe) ? std::next(prev) : list.begin();
         if (pos != x) relink_before(list, pos, x);
         prev = x;
         pe = xe;
@@ -1516,9 +1548,10 @@ private:
         static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         buffer buf;
         if (descends) {
-            const descent d = walk_down(list, n, entries, buf);
+            tie_marks ties(n);
+            const descent d = walk_down(list, n, entries, buf, ties);
             if (d.whole) {
-                reverse_nodes(list, entries, d.ties);
+                reverse_nodes(list, entries, ties);
                 return;
             }
             if (d.far) {
@@ -1526,7 +1559,6 @@ private:
                 // from there.
                 sorter s(list, entries, buf.get(), n);
                 s.fill_all();
-                bool ties = d.ties;
                 if (s.descends_from(d.i, d.j, ties) && s.relink_reversed(ties)) return;
                 if (s.run()) return;
                 run_fallback<Entries>(list, buf, n, comp, proj);
@@ -1556,12 +1588,11 @@ private:
         }
     }
 
-    // How far walk_down went: whether the whole list descends, whether two
-    // neighbours tie, and whether it stopped where the nodes lie far apart,
-    // with the array taken and the pairs between nodes i and j unchecked.
+    // How far walk_down went: whether the whole list descends, and whether
+    // it stopped where the nodes lie far apart, with the array taken and the
+    // pairs between nodes i and j unchecked.
     struct descent {
         bool whole;
-        bool ties;
         bool far;
         std::size_t i;
         std::size_t j;
@@ -1577,7 +1608,7 @@ private:
     // filled and checked from there on, in the same order: the comparisons
     // do not depend on where the nodes lie.
     template <class L, class Entries, class Buffer>
-    static descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf) {
+    static descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf, tie_marks& ties) {
         using It = typename L::iterator;
         const auto address = [](It it) { return reinterpret_cast<std::uintptr_t>(std::addressof(*it)); };
         const auto far = [](std::uintptr_t x, std::uintptr_t y) { return (x > y ? x - y : y - x) > kNearBytes; };
@@ -1588,22 +1619,22 @@ private:
         auto fe = e.make(f), be = e.make(b);
         std::uintptr_t fa = address(f), ba = address(b);
         std::size_t steps = 1, farSteps = far(address(list.begin()), fa);
-        bool ties = false, tried = false;
+        bool tried = false;
         while (j - i >= 2) {
             if (!tried && farSteps * 8 > steps + 8) {
                 // Where the array is refused, the walks go on.
                 tried = true;
-                if (buf.take(n)) return descent{false, ties, true, i, j};
+                if (buf.take(n)) return descent{false, true, i, j};
             }
             const It nf = std::next(f);
             const auto ne = e.make(nf);
-            if (!descends_or_ties(e, fe, ne, ties)) return descent{false, ties, false, i, j};
+            if (!descends_or_ties(e, fe, ne, ties, i)) return descent{false, false, i, j};
             f = nf;
             fe = ne;
             ++i;
             const It nb = std::prev(b);
             const auto pe = e.make(nb);
-            if (!descends_or_ties(e, pe, be, ties)) return descent{false, ties, false, i, j};
+            if (!descends_or_ties(e, pe, be, ties, j - 1)) return descent{false, false, i, j};
             b = nb;
             be = pe;
             --j;
@@ -1613,8 +1644,8 @@ private:
             ba = nba;
             steps += 2;
         }
-        const bool whole = j - i != 1 || descends_or_ties(e, fe, be, ties);
-        return descent{whole, ties, false, i, j};
+        const bool whole = j - i != 1 || descends_or_ties(e, fe, be, ties, i);
+        return descent{whole, false, i, j};
     }
 };
 
