@@ -455,28 +455,39 @@ TEST(RelinkSort, DescendingInputComparedOnceAPairInEitherLayout) {
     struct Case {
         const char* name;
         int32_t run;       // equal neighbours in a row
-        bool middleSwap;   // the pair where the two walks meet swapped
-        bool lastSwap;     // the last pair swapped
-        bool nearEnd;      // a pair 20 from the back swapped
+        bool middleSwap;   // the pair where the two walks meet rising
+        bool lastSwap;     // the last pair rising
+        bool nearEnd;      // a pair 20 from the back rising
+        int32_t head = 0;  // first and last elements strictly descending, above and below the rest
     };
+    // Scattered nodes are checked on in the buffer once the walks have seen
+    // them far apart, if no two neighbours have tied by then: a strict head
+    // and tail make that happen before the ties.
     const Case cases[] = {
         {"strictly descending", 1, false, false, false},
         {"descending in pairs", 2, false, false, false},
-        {"descending in fives", 5, false, false, false},
-        {"middle pair swapped", 1, true, false, false},
-        {"last pair swapped", 1, false, true, false},
-        {"a pair near the back swapped", 1, false, false, true},
+        {"descending in fives, after one strict pair", 5, false, false, false, 1},
+        {"descending in pairs, after a strict head", 2, false, false, false, 100},
+        {"descending in threes, after a strict head, a pair near the back rising", 3, false, false, true, 100},
+        {"descending in pairs, after a strict head, middle pair rising", 2, true, false, false, 100},
+        {"middle pair rising", 1, true, false, false},
+        {"last pair rising", 1, false, true, false},
+        {"a pair near the back rising", 1, false, false, true},
     };
     for (const Case& c : cases) {
         for (int32_t n : {2, 3, 4, 5, 6, 7, 1000, 1001, 30000}) {
             if (c.nearEnd && n < 30) continue;
             SCOPED_TRACE(::testing::Message() << c.name << ", n = " << n);
             std::vector<int32_t> values(static_cast<std::size_t>(n));
-            for (int32_t i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = (n - 1 - i) / c.run;
+            for (int32_t i = 0; i < n; ++i)
+                values[static_cast<std::size_t>(i)] = i < c.head       ? n + c.head - i
+                                                      : i >= n - c.head ? n - c.head - i - 1
+                                                                        : (n - 1 - i) / c.run;
             const std::size_t mid = static_cast<std::size_t>(n / 2);
-            if (c.middleSwap) std::swap(values[mid - 1], values[mid]);
-            if (c.lastSwap) std::swap(values[values.size() - 2], values.back());
-            if (c.nearEnd) std::swap(values[values.size() - 21], values[values.size() - 20]);
+            const auto rise = [&](std::size_t at) { values[at] = values[at - 1] + 1; };
+            if (c.middleSwap) rise(mid);
+            if (c.lastSwap) rise(values.size() - 1);
+            if (c.nearEnd) rise(values.size() - 20);
             const bool descending = !c.middleSwap && !c.lastSwap && !c.nearEnd && values[1] < values[0];
             std::size_t ties = 0;
             for (std::size_t i = 1; i < values.size(); ++i) ties += values[i - 1] == values[i];

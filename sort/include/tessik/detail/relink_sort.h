@@ -38,12 +38,14 @@
 // list wholly descending whose nodes lie close together is then reversed in
 // place, without the array: std::list's reverse(), or each node spliced to
 // the front (with ties, each node marked equal to the one before it goes
-// right behind that one, so that equal neighbours keep their order). Once more than about one step
-// in eight is farther than a page, the walks stop there and take the array:
-// it is filled, and the check goes on in it, in the same order, so that
+// right behind that one, so that equal neighbours keep their order). Once
+// more than about one step in eight is farther than a page (and no two
+// neighbours have tied yet), the walks stop there and take the array: it
+// is filled, and the check goes on in it, in the same order, so that
 // scattered nodes are read once and the comparisons do not depend on where
-// the nodes lie; a list wholly descending is relinked from it in reverse
-// (equal neighbours kept in their order), any other sorted from it.
+// the nodes lie; each block of equal entries is reversed there as its end
+// is found, a list wholly descending is relinked from it in reverse, and
+// any other (the entries moved read again from the list) sorted from it.
 // Otherwise one array of
 // entries is taken, and two such walks fill it in list order (two walks
 // load two nodes at a time; a list whose nodes lie scattered in memory is
@@ -114,7 +116,9 @@
 // sorted in place by tessik::power_sort instead (the same order, slower).
 // A check for descent that meets two equal neighbours takes one bit a
 // pair for its marks (n / 8 bytes; where they cannot be had, ties are told
-// apart again by one comparison a pair as the list is reversed). Nothing
+// apart again by one comparison a pair as the list is reversed), never
+// while the array is held: they are given back before it is taken, and the
+// check goes on in the array only while there are none. Nothing
 // else is allocated, and the list's allocator is never used; the
 // final merge's buffers take 16 KiB of the stack, as do the counters of a
 // sort by digits, and the last node of each key when few distinct keys are
@@ -134,8 +138,9 @@
 // Where the key is kept in the array, proj is called at most about 1.5
 // times an element: once as the array is filled, and again for the entries
 // a merge's buffer overwrote; a check for descent adds one call for each
-// node it passed before it took the array (all of them where the nodes lie
-// close together and the list does not wholly descend). Otherwise twice a
+// node it passed on the list (all of them where the nodes lie close
+// together), and reversing a list wholly descending with ties in place one
+// more a node. Otherwise twice a
 // comparison, and where proj returns a reference to something with data()
 // (a std::string), up to twice more a comparison, to prefetch what data()
 // points at.
@@ -477,13 +482,6 @@ bool descends_or_ties(Entries& e, const entry& x, const entry& y, tie_marks& tie
     return true;
 }
 
-// Whether node k (k >= 1) of a list descending with ties is equal to the one
-// before it: from the marks, or where they could not be had, by comparing.
-template <class Entries, class entry>
-bool ties_with_previous(Entries& e, const tie_marks& ties, std::size_t k, const entry& x, const entry& prev) {
-    return ties.known() ? ties.tie(k - 1) : !e.less(x, prev);
-}
-
 // Moves the node at `it` in front of `pos` within the list.
 template <class L>
 void relink_before(L& list, typename L::iterator pos, typename L::iterator it) {
@@ -543,36 +541,70 @@ public:
         filled_ = true;
     }
 
-    // The array is filled and the list's first pairs descend but for the
-    // pairs of a_[i, j], unchecked: checks those as the walks of a check for
-    // descent on the list would, in the same order (so with the same
-    // comparisons), and says whether all descend; `ties` is set where two
-    // of them tie.
-    bool descends_from(std::size_t i, std::size_t j, tie_marks& ties) {
+    // The array is filled, and the list's pairs before node i and after
+    // node j descend strictly (f is node i, b node j): checks the pairs
+    // between as the walks of a check for descent on the list would, in the
+    // same order (so with the same comparisons), and says whether all
+    // descend or tie. Each block of equal entries is reversed as its end is
+    // found, so that a list wholly descending is then in order once
+    // reversed whole; where the check stops, the entries it moved are read
+    // again from the list, and the array holds the list as it stands.
+    bool descends_from(std::size_t i, std::size_t j, It f, It b) {
+        const std::size_t i0 = i, j0 = j;
+        std::size_t fb = i, bb = j;    // the blocks of equal entries a_[fb, i] and a_[j, bb]
+        std::size_t fm = i0, bm = j0;  // a_[i0, fm) and a_(bm, j0] moved
+        const auto close = [&](std::size_t from, std::size_t to) {  // a_[from, to] one block
+            if (to > from) std::reverse(a_ + from, a_ + to + 1);
+        };
+        bool down = true;
         for (; j - i >= 2; ++i, --j) {
             prefetch_at(a_ + i + kAhead);
             if (j >= kAhead) prefetch_at(a_ + j - kAhead);
-            if (!descends_or_ties(e_, a_[i], a_[i + 1], ties, i)) return false;
-            if (!descends_or_ties(e_, a_[j - 1], a_[j], ties, j - 1)) return false;
+            const int front = descent_step(a_[i], a_[i + 1]);
+            if (front < 0) {
+                down = false;
+                break;
+            }
+            if (front > 0) {
+                close(fb, i);
+                fm = std::max(fm, i + 1);
+                fb = i + 1;
+            }
+            const int back = descent_step(a_[j - 1], a_[j]);
+            if (back < 0) {
+                down = false;
+                break;
+            }
+            if (back > 0) {
+                close(j, bb);
+                bm = std::min(bm, j - 1);
+                bb = j - 1;
+            }
         }
-        return j - i != 1 || descends_or_ties(e_, a_[i], a_[j], ties, i);
+        if (down && j - i == 1) {
+            const int middle = descent_step(a_[i], a_[j]);
+            down = middle >= 0;
+            if (middle == 0) {
+                close(fb, bb);
+            } else if (middle > 0) {
+                close(fb, i);
+                close(j, bb);
+            }
+        } else if (down) {
+            close(fb, bb);  // the walks met at one entry, in both blocks
+        }
+        if (down) return true;
+        for (std::size_t k = i0; k < fm; ++k, ++f) put(k, e_.make(f));
+        for (std::size_t k = j0; k > bm; --k, --b) put(k, e_.make(b));
+        return false;
     }
 
-    // The array holds the whole list, descending: relinks it in the opposite
-    // order, each block of equal neighbours kept in its order. Returns
-    // false, with the list untouched, where the entries cannot hold it.
-    bool relink_reversed(const tie_marks& ties) {
+    // The array holds the whole list descending, each block of equal
+    // entries reversed (as descends_from leaves it): relinks it in the
+    // opposite order. Returns false, with the list untouched, where the
+    // entries cannot hold it.
+    bool relink_reversed() {
         if (!e_.fits()) return false;
-        if (ties.any()) {
-            std::size_t block = 0;  // the start of the block of equal entries ending at a_[k - 1]
-            for (std::size_t k = 1; k < n_; ++k) {
-                if (!ties_with_previous(e_, ties, k, a_[k], a_[k - 1])) {
-                    std::reverse(a_ + block, a_ + k);
-                    block = k;
-                }
-            }
-            std::reverse(a_ + block, a_ + n_);
-        }
         std::reverse(a_, a_ + n_);
         const std::size_t bounds[2] = {0, n_};
         relink(bounds, 1);
@@ -611,6 +643,13 @@ public:
 
 private:
     bool less(const entry& x, const entry& y) { return e_.less(x, y); }
+
+    // Of y just after x: 1 where it comes before x, 0 where they tie, -1
+    // where it rises. One comparison, two for a tie.
+    int descent_step(const entry& x, const entry& y) {
+        if (less(y, x)) return 1;
+        return less(x, y) ? -1 : 0;
+    }
 
     // An entry's key as a number in the order of the comparator, where
     // Entries::kDigits says it has one.
@@ -1460,15 +1499,21 @@ void reverse_nodes(L& list, Entries& e, const tie_marks& ties) {
     using It = typename L::iterator;
     const It end = list.end();
     It prev = list.begin();
+    // Without the marks, each node is compared with the one before it.
+    const bool compare = ties.any() && !ties.known();
     auto pe = e.make(prev);
     std::size_t k = 1;
     for (It x = std::next(prev); x != end; ++k) {
         const It next = std::next(x);
-        const auto xe = e.make(x);
-        const It pos = ties.any() && ties_with_previous(e, ties, k, xe, pe) ? std::next(prev) : list.begin();
+        bool tie = ties.any() && !compare && ties.tie(k - 1);
+        if (compare) {
+            const auto xe = e.make(x);
+            tie = !e.less(xe, pe);
+            pe = xe;
+        }
+        const It pos = tie ? std::next(prev) : list.begin();
         if (pos != x) relink_before(list, pos, x);
         prev = x;
-        pe = xe;
         x = next;
     }
 }
@@ -1549,7 +1594,7 @@ private:
         buffer buf;
         if (descends) {
             tie_marks ties(n);
-            const descent d = walk_down(list, n, entries, buf, ties);
+            const descent<typename L::iterator> d = walk_down(list, n, entries, buf, ties);
             if (d.whole) {
                 reverse_nodes(list, entries, ties);
                 return;
@@ -1559,7 +1604,7 @@ private:
                 // from there.
                 sorter s(list, entries, buf.get(), n);
                 s.fill_all();
-                if (s.descends_from(d.i, d.j, ties) && s.relink_reversed(ties)) return;
+                if (s.descends_from(d.i, d.j, d.f, d.b) && s.relink_reversed()) return;
                 if (s.run()) return;
                 run_fallback<Entries>(list, buf, n, comp, proj);
                 return;
@@ -1590,25 +1635,30 @@ private:
 
     // How far walk_down went: whether the whole list descends, and whether
     // it stopped where the nodes lie far apart, with the array taken and the
-    // pairs between nodes i and j unchecked.
+    // pairs between nodes i (at f) and j (at b) unchecked.
+    template <class It>
     struct descent {
         bool whole;
         bool far;
         std::size_t i;
         std::size_t j;
+        It f;
+        It b;
     };
 
     // The list's first pair strictly descends: two walks, from either end to
     // the middle, check whether every pair descends or ties (one comparison
     // a pair, two a tie), and stop at the first that rises. Nothing is
-    // relinked or kept: where the nodes lie close together, a list wholly
-    // descending is then reversed in place, and any other walked again
-    // cheaply. Once more than about one step in eight is farther than a
-    // page, the walks stop where they are and take the array, which is
-    // filled and checked from there on, in the same order: the comparisons
-    // do not depend on where the nodes lie.
+    // relinked or kept but the marks of ties: where the nodes lie close
+    // together, a list wholly descending is then reversed in place, and any
+    // other walked again cheaply. Once more than about one step in eight is
+    // farther than a page, and as long as no two neighbours have tied (the
+    // array then needs no marks), the walks stop where they are and take
+    // the array, which is filled and checked from there on, in the same
+    // order: the comparisons do not depend on where the nodes lie.
     template <class L, class Entries, class Buffer>
-    static descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf, tie_marks& ties) {
+    static descent<typename L::iterator> walk_down(L& list, std::size_t n, Entries& e, Buffer& buf,
+                                                   tie_marks& ties) {
         using It = typename L::iterator;
         const auto address = [](It it) { return reinterpret_cast<std::uintptr_t>(std::addressof(*it)); };
         const auto far = [](std::uintptr_t x, std::uintptr_t y) { return (x > y ? x - y : y - x) > kNearBytes; };
@@ -1621,20 +1671,20 @@ private:
         std::size_t steps = 1, farSteps = far(address(list.begin()), fa);
         bool tried = false;
         while (j - i >= 2) {
-            if (!tried && farSteps * 8 > steps + 8) {
+            if (!tried && farSteps * 8 > steps + 8 && !ties.any()) {
                 // Where the array is refused, the walks go on.
                 tried = true;
-                if (buf.take(n)) return descent{false, true, i, j};
+                if (buf.take(n)) return {false, true, i, j, f, b};
             }
             const It nf = std::next(f);
             const auto ne = e.make(nf);
-            if (!descends_or_ties(e, fe, ne, ties, i)) return descent{false, false, i, j};
+            if (!descends_or_ties(e, fe, ne, ties, i)) return {false, false, i, j, f, b};
             f = nf;
             fe = ne;
             ++i;
             const It nb = std::prev(b);
             const auto pe = e.make(nb);
-            if (!descends_or_ties(e, pe, be, ties, j - 1)) return descent{false, false, i, j};
+            if (!descends_or_ties(e, pe, be, ties, j - 1)) return {false, false, i, j, f, b};
             b = nb;
             be = pe;
             --j;
@@ -1645,7 +1695,7 @@ private:
             steps += 2;
         }
         const bool whole = j - i != 1 || descends_or_ties(e, fe, be, ties, i);
-        return descent{whole, false, i, j};
+        return {whole, false, i, j, f, b};
     }
 };
 
