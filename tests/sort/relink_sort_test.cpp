@@ -448,7 +448,7 @@ struct SpliceOnlyList {
 // Descending input, with or without ties, or but for one pair: sorted as
 // std::stable_sort sorts it, with the same comparisons whether the nodes lie
 // close together (reversed in place, no buffer: only the tie marks, if it
-// has ties) or scattered (checked on in the buffer); input wholly descending
+// has more than 64 ties) or scattered (checked on in the buffer); input wholly descending
 // costs one comparison a pair, two a tie. Also for a list without size() or
 // reverse().
 TEST(RelinkSort, DescendingInputComparedOnceAPairInEitherLayout) {
@@ -467,6 +467,7 @@ TEST(RelinkSort, DescendingInputComparedOnceAPairInEitherLayout) {
         {"strictly descending", 1, false, false, false},
         {"descending in pairs", 2, false, false, false},
         {"descending in fives, after one strict pair", 5, false, false, false, 1},
+        {"descending in fives, after one strict pair, a pair near the back rising", 5, false, false, true, 1},
         {"descending in pairs, after a strict head", 2, false, false, false, 100},
         {"descending in threes, after a strict head, a pair near the back rising", 3, false, false, true, 100},
         {"descending in pairs, after a strict head, middle pair rising", 2, true, false, false, 100},
@@ -508,7 +509,7 @@ TEST(RelinkSort, DescendingInputComparedOnceAPairInEitherLayout) {
                 if (descending) {
                     EXPECT_EQ(counted, values.size() - 1 + ties);
                     if (layout == Layout::kOrdered) {
-                        EXPECT_EQ(allocated, ties == 0 ? 0u : 1u);
+                        EXPECT_EQ(allocated, ties <= 64 ? 0u : 1u) << "the first 64 ties take no bits";
                         EXPECT_LE(taken, (values.size() + 63) / 64 * 8) << "more than one bit a pair";
                     }
                 }

@@ -34,13 +34,14 @@
 // comparisons, no relinking and no allocation. Where its first pair
 // strictly descends, two such walks go on to check whether every pair
 // descends or ties (one comparison a pair, two a tie), and stop at the
-// first that rises; ties are marked as they are found, one bit a pair. A
+// first that rises; ties are noted as they are found (the first 64 where
+// they lie, then one bit a pair). A
 // list wholly descending whose nodes lie close together is then reversed in
 // place, without the array: std::list's reverse(), or each node spliced to
 // the front (with ties, each node marked equal to the one before it goes
 // right behind that one, so that equal neighbours keep their order). Once
-// more than about one step in eight is farther than a page (and no two
-// neighbours have tied yet), the walks stop there and take the array: it
+// more than about one step in eight is farther than a page (and at most
+// 64 ties have been found), the walks stop there and take the array: it
 // is filled, and the check goes on in it, in the same order, so that
 // scattered nodes are read once and the comparisons do not depend on where
 // the nodes lie; each block of equal entries is reversed there as its end
@@ -114,11 +115,11 @@
 // whose first 8 bytes differ are ordered by those, without reading the
 // text or calling comp. If the buffer cannot be had, the list is
 // sorted in place by tessik::power_sort instead (the same order, slower).
-// A check for descent that meets two equal neighbours takes one bit a
-// pair for its marks (n / 8 bytes; where they cannot be had, ties are told
-// apart again by one comparison a pair as the list is reversed), never
-// while the array is held: they are given back before it is taken, and the
-// check goes on in the array only while there are none. Nothing
+// A check for descent that meets more than 64 ties takes one bit a pair
+// to mark them (n / 8 bytes; where they cannot be had, ties are told apart
+// again by one comparison a pair as the list is reversed), never while the
+// array is held: they are given back before it is taken, and the check
+// goes on in the array only while there are none. Nothing
 // else is allocated, and the list's allocator is never used; the
 // final merge's buffers take 16 KiB of the stack, as do the counters of a
 // sort by digits, and the last node of each key when few distinct keys are
@@ -449,26 +450,63 @@ constexpr bool pack_keys() {
     }
 }
 
-// Which pairs of neighbours in a descending list tie, one bit a pair (pair
-// p: nodes p and p + 1), taken at the first tie: n / 8 bytes. Where they
-// cannot be had, any() still says whether two neighbours tie, and the ties
-// are found again by comparing.
+// Which pairs of neighbours in a descending list tie (pair p: nodes p and
+// p + 1): the first kFew where they were found, then one bit a pair, taken
+// when more come (n / 8 bytes). Where the bits cannot be had, any() still
+// says whether two neighbours tie, and the ties are found again by
+// comparing.
 class tie_marks {
 public:
+    static constexpr std::size_t kFew = 64;
+
     explicit tie_marks(std::size_t n) : n_(n) {}
     void mark(std::size_t p) {
-        if (!any_) bits_.reset(new (std::nothrow) std::uint64_t[(n_ + 63) / 64]());
-        any_ = true;
-        if (bits_) bits_[p / 64] |= std::uint64_t{1} << (p % 64);
+        if (count_ < kFew) {
+            few_[count_] = p;
+        } else if (count_ == kFew) {
+            bits_.reset(new (std::nothrow) std::uint64_t[(n_ + 63) / 64]());
+            if (bits_)
+                for (std::size_t q : few_) set(q);
+        }
+        if (bits_) set(p);
+        ++count_;
     }
-    bool any() const { return any_; }
-    bool known() const { return bits_ != nullptr; }
-    bool tie(std::size_t p) const { return (bits_[p / 64] >> (p % 64) & 1) != 0; }
+    bool any() const { return count_ > 0; }
+    // Only the first kFew: no bits taken.
+    bool few() const { return count_ <= kFew; }
+    bool known() const { return few() || bits_ != nullptr; }
+    // The ties, where few(), in order.
+    const std::size_t* sorted_few() {
+        std::sort(few_, few_ + count_);
+        return few_;
+    }
+    std::size_t count() const { return count_; }
+    bool bit(std::size_t p) const { return (bits_[p / 64] >> (p % 64) & 1) != 0; }
 
 private:
+    void set(std::size_t p) { bits_[p / 64] |= std::uint64_t{1} << (p % 64); }
+
     std::size_t n_;
+    std::size_t count_ = 0;
+    std::size_t few_[kFew];
     std::unique_ptr<std::uint64_t[]> bits_;
-    bool any_ = false;
+};
+
+// Tells whether pair p ties, for p asked in increasing order (where the
+// marks are known).
+class tie_reader {
+public:
+    explicit tie_reader(tie_marks& t) : t_(t), few_(t.few() ? t.sorted_few() : nullptr) {}
+    bool tie(std::size_t p) {
+        if (!few_) return t_.bit(p);
+        while (at_ < t_.count() && few_[at_] < p) ++at_;
+        return at_ < t_.count() && few_[at_] == p;
+    }
+
+private:
+    tie_marks& t_;
+    const std::size_t* few_;
+    std::size_t at_ = 0;
 };
 
 // Whether y, just after x in the list as pair p, comes before x or ties
@@ -542,20 +580,47 @@ public:
     }
 
     // The array is filled, and the list's pairs before node i and after
-    // node j descend strictly (f is node i, b node j): checks the pairs
-    // between as the walks of a check for descent on the list would, in the
-    // same order (so with the same comparisons), and says whether all
-    // descend or tie. Each block of equal entries is reversed as its end is
-    // found, so that a list wholly descending is then in order once
-    // reversed whole; where the check stops, the entries it moved are read
-    // again from the list, and the array holds the list as it stands.
-    bool descends_from(std::size_t i, std::size_t j, It f, It b) {
-        const std::size_t i0 = i, j0 = j;
-        std::size_t fb = i, bb = j;    // the blocks of equal entries a_[fb, i] and a_[j, bb]
-        std::size_t fm = i0, bm = j0;  // a_[i0, fm) and a_(bm, j0] moved
+    // node j descend, with the few ties marked: checks the pairs between as
+    // the walks of a check for descent on the list would, in the same order
+    // (so with the same comparisons), and says whether all descend or tie.
+    // Each block of equal entries is reversed as its end is found, so that
+    // a list wholly descending is then in order once reversed whole; where
+    // the check stops, the entries it moved are read again from the list,
+    // and the array holds the list as it stands.
+    bool descends_from(std::size_t i, std::size_t j, tie_marks& ties) {
+        std::size_t fm = 0, bm = n_ - 1;  // a_[0, fm) and a_(bm, n) moved
         const auto close = [&](std::size_t from, std::size_t to) {  // a_[from, to] one block
             if (to > from) std::reverse(a_ + from, a_ + to + 1);
         };
+        const auto close_front = [&](std::size_t from, std::size_t to) {
+            close(from, to);
+            fm = std::max(fm, to + 1);
+        };
+        const auto close_back = [&](std::size_t from, std::size_t to) {
+            close(from, to);
+            bm = std::min(bm, from - 1);
+        };
+        // The blocks the walks passed: a_[fb, i] and a_[j, bb] are open.
+        std::size_t fb = 0, bb = n_ - 1;
+        {
+            tie_reader marked(ties);
+            for (std::size_t p = 0; p < i; ++p)
+                if (!marked.tie(p)) {
+                    close_front(fb, p);
+                    fb = p + 1;
+                }
+        }
+        {
+            const std::size_t* few = ties.sorted_few();
+            std::size_t at = ties.count();  // the ties at or after j: few[.., at) from the back
+            for (std::size_t p = n_ - 1; p-- > j;) {
+                while (at > 0 && few[at - 1] > p) --at;
+                if (!(at > 0 && few[at - 1] == p)) {
+                    close_back(p + 1, bb);
+                    bb = p;
+                }
+            }
+        }
         bool down = true;
         for (; j - i >= 2; ++i, --j) {
             prefetch_at(a_ + i + kAhead);
@@ -566,8 +631,7 @@ public:
                 break;
             }
             if (front > 0) {
-                close(fb, i);
-                fm = std::max(fm, i + 1);
+                close_front(fb, i);
                 fb = i + 1;
             }
             const int back = descent_step(a_[j - 1], a_[j]);
@@ -576,8 +640,7 @@ public:
                 break;
             }
             if (back > 0) {
-                close(j, bb);
-                bm = std::min(bm, j - 1);
+                close_back(j, bb);
                 bb = j - 1;
             }
         }
@@ -594,8 +657,10 @@ public:
             close(fb, bb);  // the walks met at one entry, in both blocks
         }
         if (down) return true;
-        for (std::size_t k = i0; k < fm; ++k, ++f) put(k, e_.make(f));
-        for (std::size_t k = j0; k > bm; --k, --b) put(k, e_.make(b));
+        It f = list_.begin();
+        for (std::size_t k = 0; k < fm; ++k, ++f) put(k, e_.make(f));
+        It b = std::prev(list_.end());
+        for (std::size_t k = n_ - 1; k > bm; --k, --b) put(k, e_.make(b));
         return false;
     }
 
@@ -1489,7 +1554,7 @@ private:
 // neighbours tie, each node equal to the one before it goes right behind
 // that one instead, which keeps each block of equal neighbours in its order.
 template <class L, class Entries>
-void reverse_nodes(L& list, Entries& e, const tie_marks& ties) {
+void reverse_nodes(L& list, Entries& e, tie_marks& ties) {
     if constexpr (is_std_list<L>) {
         if (!ties.any()) {
             list.reverse();
@@ -1501,11 +1566,12 @@ void reverse_nodes(L& list, Entries& e, const tie_marks& ties) {
     It prev = list.begin();
     // Without the marks, each node is compared with the one before it.
     const bool compare = ties.any() && !ties.known();
+    tie_reader marked(ties);
     auto pe = e.make(prev);
     std::size_t k = 1;
     for (It x = std::next(prev); x != end; ++k) {
         const It next = std::next(x);
-        bool tie = ties.any() && !compare && ties.tie(k - 1);
+        bool tie = ties.any() && !compare && marked.tie(k - 1);
         if (compare) {
             const auto xe = e.make(x);
             tie = !e.less(xe, pe);
@@ -1604,7 +1670,7 @@ private:
                 // from there.
                 sorter s(list, entries, buf.get(), n);
                 s.fill_all();
-                if (s.descends_from(d.i, d.j, d.f, d.b) && s.relink_reversed()) return;
+                if (s.descends_from(d.i, d.j, ties) && s.relink_reversed()) return;
                 if (s.run()) return;
                 run_fallback<Entries>(list, buf, n, comp, proj);
                 return;
@@ -1652,8 +1718,8 @@ private:
     // relinked or kept but the marks of ties: where the nodes lie close
     // together, a list wholly descending is then reversed in place, and any
     // other walked again cheaply. Once more than about one step in eight is
-    // farther than a page, and as long as no two neighbours have tied (the
-    // array then needs no marks), the walks stop where they are and take
+    // farther than a page, and as long as at most 64 neighbours have tied
+    // (the array then needs no bits), the walks stop where they are and take
     // the array, which is filled and checked from there on, in the same
     // order: the comparisons do not depend on where the nodes lie.
     template <class L, class Entries, class Buffer>
@@ -1671,7 +1737,7 @@ private:
         std::size_t steps = 1, farSteps = far(address(list.begin()), fa);
         bool tried = false;
         while (j - i >= 2) {
-            if (!tried && farSteps * 8 > steps + 8 && !ties.any()) {
+            if (!tried && farSteps * 8 > steps + 8 && ties.few()) {
                 // Where the array is refused, the walks go on.
                 tried = true;
                 if (buf.take(n)) return {false, true, i, j, f, b};
