@@ -40,8 +40,9 @@
 // place, without the array: std::list's reverse(), or each node spliced to
 // the front (with ties, each node marked equal to the one before it goes
 // right behind that one, so that equal neighbours keep their order). Once
-// more than about one step in eight is farther than a page (and at most
-// 64 ties have been found), the walks stop there and take the array: it
+// more than one step in eight is farther than a page (judged from 256
+// steps on, and while at most 64 ties have been found), the walks stop
+// there and take the array: it
 // is filled, and the check goes on in it, in the same order, so that
 // scattered nodes are read once and the comparisons do not depend on where
 // the nodes lie; each block of equal entries is reversed there as its end
@@ -1717,11 +1718,11 @@ private:
     // a pair, two a tie), and stop at the first that rises. Nothing is
     // relinked or kept but the marks of ties: where the nodes lie close
     // together, a list wholly descending is then reversed in place, and any
-    // other walked again cheaply. Once more than about one step in eight is
-    // farther than a page, and as long as at most 64 neighbours have tied
-    // (the array then needs no bits), the walks stop where they are and take
-    // the array, which is filled and checked from there on, in the same
-    // order: the comparisons do not depend on where the nodes lie.
+    // other walked again cheaply. Once more than one step in eight (of 256
+    // or more) is farther than a page, and as long as at most 64 neighbours
+    // have tied (the array then needs no bits), the walks stop where they
+    // are and take the array, which is filled and checked from there on, in
+    // the same order: the comparisons do not depend on where the nodes lie.
     template <class L, class Entries, class Buffer>
     static descent<typename L::iterator> walk_down(L& list, std::size_t n, Entries& e, Buffer& buf,
                                                    tie_marks& ties) {
@@ -1737,7 +1738,9 @@ private:
         std::size_t steps = 1, farSteps = far(address(list.begin()), fa);
         bool tried = false;
         while (j - i >= 2) {
-            if (!tried && farSteps * 8 > steps + 8 && ties.few()) {
+            // Judged over 256 steps at least: the first nodes of a list
+            // built in order may be blocks the heap had just taken back.
+            if (!tried && steps >= 256 && farSteps * 8 > steps && ties.few()) {
                 // Where the array is refused, the walks go on.
                 tried = true;
                 if (buf.take(n)) return {false, true, i, j, f, b};
