@@ -207,19 +207,28 @@ inline bool coin(bool b) {
 // digit. 1 for less, -1 for greater, else 0. Not enumerations: a program
 // may give its own an operator< or a specialisation of std::less, which
 // these function objects then call.
+//
+// standard_order: 1 where Comp is std::less in any of its forms, -1 where
+// std::greater, else 0.
 template <class Comp, class Key>
-constexpr int digit_order() {
+constexpr int standard_order() {
     using C = std::remove_cv_t<Comp>;
-    if constexpr (!std::is_integral_v<Key> || std::is_same_v<Key, bool> || sizeof(Key) > sizeof(std::uint64_t))
-        return 0;
-    else if constexpr (std::is_same_v<C, std::less<>> || std::is_same_v<C, std::less<Key>> ||
-                       std::is_same_v<C, std::ranges::less>)
+    if constexpr (std::is_same_v<C, std::less<>> || std::is_same_v<C, std::less<Key>> ||
+                  std::is_same_v<C, std::ranges::less>)
         return 1;
     else if constexpr (std::is_same_v<C, std::greater<>> || std::is_same_v<C, std::greater<Key>> ||
                        std::is_same_v<C, std::ranges::greater>)
         return -1;
     else
         return 0;
+}
+
+template <class Comp, class Key>
+constexpr int digit_order() {
+    if constexpr (!std::is_integral_v<Key> || std::is_same_v<Key, bool> || sizeof(Key) > sizeof(std::uint64_t))
+        return 0;
+    else
+        return standard_order<Comp, Key>();
 }
 
 // The key as an unsigned number in the order `order` (of digit_order) asks.
@@ -299,17 +308,10 @@ struct keyed_entries {
 // char_traits<char> compares them): 1 for less, -1 for greater, else 0.
 template <class Comp, class Key>
 constexpr int text_order() {
-    using C = std::remove_cv_t<Comp>;
     if constexpr (!std::is_same_v<Key, std::string_view>)
         return 0;
-    else if constexpr (std::is_same_v<C, std::less<>> || std::is_same_v<C, std::less<Key>> ||
-                       std::is_same_v<C, std::ranges::less>)
-        return 1;
-    else if constexpr (std::is_same_v<C, std::greater<>> || std::is_same_v<C, std::greater<Key>> ||
-                       std::is_same_v<C, std::ranges::greater>)
-        return -1;
     else
-        return 0;
+        return standard_order<Comp, Key>();
 }
 
 // The first 8 bytes of a text as a number in their order (the missing ones
