@@ -124,7 +124,8 @@
 // else is allocated, and the list's allocator is never used; the
 // final merge's buffers take 16 KiB of the stack, as do the counters of a
 // sort by digits, and the last node of each key when few distinct keys are
-// spliced into place (plus 256 bytes).
+// spliced into place (plus 256 bytes); the first 64 ties a check for
+// descent notes take 512 bytes.
 //
 // Complexity: O(n log n) comparisons in the worst case (for a million
 // random values 0.98 n log2 n, or 1.14 where numbers are kept in the array:
