@@ -660,6 +660,20 @@ struct ThrowingLess {
     }
 };
 
+// Sorts with a comparator that throws on its `at`-th call: the list is sound
+// with every element once, and where `unchanged`, as it was.
+template <class L>
+void ExpectThrowLeavesEveryElementOnce(L& list, uint64_t at, bool unchanged) {
+    const auto before = Addresses(list);
+    uint64_t calls = 0;
+    EXPECT_THROW(tessik::sort(list, ThrowingLess{&calls, at}), Thrown);
+    ASSERT_TRUE(Sound(list));
+    ASSERT_TRUE(SameElements(Addresses(list), before));
+    if (unchanged) {
+        EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
+    }
+}
+
 TEST(RelinkSort, ThrowingComparatorLeavesEveryElementOnceAndEarlyThrowsChangeNothing) {
     constexpr int32_t kN = 6000;
     for (Shape shape : {Shape::Random, Shape::NearlySorted, Shape::OrganPipe}) {
@@ -676,14 +690,7 @@ TEST(RelinkSort, ThrowingComparatorLeavesEveryElementOnceAndEarlyThrowsChangeNot
             for (uint64_t at : {limit, total + 1 - limit}) {
                 SCOPED_TRACE(::testing::Message() << tessik::ShapeName(shape) << " throw at " << at << " of " << total);
                 auto list = MakeList<IntType>(values, Layout::kScattered);
-                const auto before = Addresses(list);
-                uint64_t calls = 0;
-                EXPECT_THROW(tessik::sort(list, ThrowingLess{&calls, at}), Thrown);
-                ASSERT_TRUE(Sound(list));
-                ASSERT_TRUE(SameElements(Addresses(list), before));
-                if (at <= beforeRelinking) {
-                    EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
-                }
+                ExpectThrowLeavesEveryElementOnce(list, at, at <= beforeRelinking);
             }
         }
     }
@@ -722,14 +729,7 @@ TEST(RelinkSort, ThrowWhileCheckingADescentChangesNothing) {
                                                   << ", throw at " << at << " of " << total);
                 NearArena arena(kN * 64);
                 auto list = MakeList<IntType, NearList<int32_t>>(values, layout);
-                const auto before = Addresses(list);
-                uint64_t calls = 0;
-                EXPECT_THROW(tessik::sort(list, ThrowingLess{&calls, at}), Thrown);
-                ASSERT_TRUE(Sound(list));
-                ASSERT_TRUE(SameElements(Addresses(list), before));
-                if (at <= unchanged) {
-                    EXPECT_TRUE(Addresses(list) == before) << "changed before relinking";
-                }
+                ExpectThrowLeavesEveryElementOnce(list, at, at <= unchanged);
             }
         }
     }
