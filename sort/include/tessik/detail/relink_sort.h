@@ -628,7 +628,7 @@ public:
         bool down = true;
         for (; j - i >= 2; ++i, --j) {
             prefetch_at(a_ + i + kAhead);
-            if (j >= kAhead) prefetch_at(a_ + j - kAhead);
+            if (j >= kAhead) prefetch_back_at(a_ + j - kAhead);
             const int front = descent_step(a_[i], a_[i + 1]);
             if (front < 0) {
                 down = false;
@@ -737,6 +737,13 @@ private:
             const auto i = static_cast<std::size_t>(p - a_);
             if (i >= kAhead / 2 && i - kAhead / 2 < n_) e_.prefetch_deep(a_[i - kAhead / 2]);
         }
+    }
+
+    // The same for a walk towards the front: what the element refers to is
+    // fetched half as far ahead of the walk, so behind p.
+    TESSIK_PREFETCHES void prefetch_back_at(const entry* p) {
+        if constexpr (Entries::kPrefetches) Entries::prefetch(*p);
+        if constexpr (deep) e_.prefetch_deep(p[kAhead / 2]);
     }
 
     static constexpr bool deep = requires { requires Entries::kDeep; };
