@@ -792,10 +792,12 @@ TEST(RelinkSort, ThrowingProjectionChangesNothing) {
 }
 
 // ---------------------------------------------------------------------------
-// Text keys (string_view under std::less or std::greater) are compared by
-// their first 8 bytes where those differ: the order must stay that of the
-// whole texts, as unsigned bytes, for texts that share long heads, are
-// shorter than 8 bytes or empty, hold zero bytes, or bytes above 127.
+// Text keys (a string_view, or a reference to a std::string, under std::less
+// or std::greater) are compared by their first 8 bytes where those differ:
+// the order must stay that of the whole texts, as unsigned bytes, for texts
+// that share long heads, are shorter than 8 bytes or empty, hold zero bytes,
+// or bytes above 127. A std::string projected by value must not be viewed
+// (the view would dangle).
 
 TEST(RelinkSort, TextKeysComparedByTheirHeadsInTheOrderOfStableSort) {
     struct Text {
@@ -814,6 +816,8 @@ TEST(RelinkSort, TextKeysComparedByTheirHeadsInTheOrderOfStableSort) {
          }},
     };
     const auto view = [](const std::string& s) { return std::string_view(s); };
+    const auto ref = [](const std::string& s) -> const std::string& { return s; };
+    const auto copy = [](const std::string& s) { return s; };
     for (const Text& text : texts) {
         for (const tessik::ShapeInfo& shape : tessik::AllShapes()) {
             const std::vector<int32_t> values = MakeValues(shape.shape, 3000, kSeed, kRange);
@@ -832,6 +836,12 @@ TEST(RelinkSort, TextKeysComparedByTheirHeadsInTheOrderOfStableSort) {
                 ExpectSortedAsStable(down, std::greater<std::string_view>{}, view);
                 auto ranges = make();
                 ExpectSortedAsStable(ranges, std::ranges::less{}, view);
+                auto byRef = make();
+                ExpectSortedAsStable(byRef, std::less<std::string>{}, ref);
+                auto byRefDown = make();
+                ExpectSortedAsStable(byRefDown, std::ranges::greater{}, ref);
+                auto copies = make();
+                ExpectSortedAsStable(copies, std::less<>{}, copy);
             }
         }
     }

@@ -110,12 +110,15 @@
 // with a projection whose result is a trivially copyable value of at most
 // 16 bytes (an int64 member, a string_view), the entry holds that key and
 // the iterator (16 to 24 bytes; a key with data(), such as a string_view,
-// is prefetched where it points). A std::string_view key ordered by
-// std::less or std::greater (any of their forms) also has its first 8
-// bytes beside it, as a number in their order (32 bytes an entry): two keys
-// whose first 8 bytes differ are ordered by those, without reading the
-// text or calling comp. If the buffer cannot be had, the list is
-// sorted in place by tessik::power_sort instead (the same order, slower).
+// is prefetched where it points). A text key ordered by std::less or
+// std::greater (any of their forms), that is a projection's
+// std::string_view or a reference to a std::string (&Person::name), is
+// held as a string_view with its first 8 bytes beside it, as a number in
+// their order (32 bytes an entry): two keys whose first 8 bytes differ are
+// ordered by those, without reading the text, and comp is not called (the
+// string_views' comparison gives its order). If the buffer cannot be had,
+// the list is sorted in place by tessik::power_sort instead (the same
+// order, slower).
 // A check for descent that meets more than 64 ties takes one bit a pair
 // to mark them (n / 8 bytes; where they cannot be had, ties are told apart
 // again by one comparison a pair as the list is reversed), never while the
@@ -145,8 +148,8 @@
 // together), and reversing a list wholly descending with ties in place one
 // more a node. Otherwise twice a
 // comparison, and where proj returns a reference to something with data()
-// (a std::string), up to twice more a comparison, to prefetch what data()
-// points at.
+// (a std::string under a comparator of its own), up to twice more a
+// comparison, to prefetch what data() points at.
 //
 // Exceptions: comp and proj are called only before the list is first
 // relinked, and in the final merge (and where a descending list's tie marks
@@ -167,6 +170,7 @@
 #include <list>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -304,15 +308,30 @@ struct keyed_entries {
     bool less(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
 };
 
-// A std::string_view key ordered by std::less or std::greater, in any of
-// their forms, is in the order of its bytes as unsigned char (as
-// char_traits<char> compares them): 1 for less, -1 for greater, else 0.
-template <class Comp, class Key>
+template <class T>
+inline constexpr bool is_std_string = false;
+template <class A>
+inline constexpr bool is_std_string<std::basic_string<char, std::char_traits<char>, A>> = true;
+
+// A text key the array may hold as a std::string_view: a projection's
+// string_view, or a reference to a std::string (whose characters stay put
+// while the nodes are relinked). Ordered by std::less or std::greater, in
+// any of their forms, it is in the order of its bytes as unsigned char (as
+// char_traits<char> compares them), which the string_views' own comparison
+// gives: 1 for less, -1 for greater, else 0.
+template <class It, class Comp, class Proj>
 constexpr int text_order() {
-    if constexpr (!std::is_same_v<Key, std::string_view>)
-        return 0;
-    else
-        return standard_order<Comp, Key>();
+    if constexpr (std::is_same_v<Proj, std::identity>) {
+        return 0;  // the element itself: 8 bytes an entry
+    } else {
+        using result = std::invoke_result_t<Proj&, std::iter_reference_t<It>>;
+        using key = std::remove_cvref_t<result>;
+        if constexpr (std::is_same_v<key, std::string_view> ||
+                      (is_std_string<key> && std::is_lvalue_reference_v<result>))
+            return standard_order<Comp, key>();
+        else
+            return 0;
+    }
 }
 
 // The first 8 bytes of a text as a number in their order (the missing ones
@@ -326,19 +345,19 @@ inline std::uint64_t head_of(std::string_view s) {
     return h;
 }
 
-// Entries that hold a text key's head beside the key and the iterator:
-// comparisons read only the array unless the heads are equal, and only then
-// the text (the key is compared whole, with comp).
-template <class It, class Key, class Comp, class Proj>
+// Entries that hold a text key's head beside a view of the key and the
+// iterator: comparisons read only the array unless the heads are equal, and
+// only then the text (compared whole, as comp would).
+template <class It, class Comp, class Proj>
 struct headed_entries {
     struct entry {
         std::uint64_t head;
-        Key key;
+        std::string_view key;
         It at;
     };
     static constexpr bool kPrefetches = true;  // equal heads read the text
     static constexpr bool kCheap = false;
-    static constexpr int kOrder = text_order<Comp, Key>();
+    static constexpr int kOrder = text_order<It, Comp, Proj>();
     static_assert(kOrder != 0);
 
     Comp& comp;
@@ -346,7 +365,7 @@ struct headed_entries {
 
     static constexpr bool fits() { return true; }
     entry make(It it) {
-        const Key k = std::invoke(proj, *it);
+        const std::string_view k = std::invoke(proj, *it);
         return entry{head_of(k), k, it};
     }
     static It node(const entry& e) { return e.at; }
@@ -357,7 +376,7 @@ struct headed_entries {
     }
     bool less(const entry& a, const entry& b) {
         if (a.head != b.head) return kOrder > 0 ? a.head < b.head : b.head < a.head;
-        return std::invoke(comp, a.key, b.key);
+        return kOrder > 0 ? a.key < b.key : b.key < a.key;
     }
 };
 
@@ -1649,8 +1668,8 @@ struct relink_sort_fn {
             using entries = packed_entries<It, projected_key<It, Proj>, Comp, Proj>;
             run_with<entries>(list, n, descends, entries{comp, proj, std::bit_cast<std::uint64_t>(list.begin())},
                               comp, proj);
-        } else if constexpr (keep_keys<It, Proj>() && text_order<Comp, projected_key<It, Proj>>() != 0) {
-            using entries = headed_entries<It, projected_key<It, Proj>, Comp, Proj>;
+        } else if constexpr (text_order<It, Comp, Proj>() != 0) {
+            using entries = headed_entries<It, Comp, Proj>;
             run_with<entries>(list, n, descends, entries{comp, proj}, comp, proj);
         } else if constexpr (keep_keys<It, Proj>()) {
             using entries = keyed_entries<It, projected_key<It, Proj>, Comp, Proj>;
