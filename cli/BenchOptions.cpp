@@ -170,6 +170,14 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
                            opt.elements != std::vector{bench::Element::Int32}))
         whole.Fail("--engine-only fills the window's list: ordered int32 values only");
     if (opt.engineOnly) opt.contenders = {bench::Contender::Engine};
+    // Otherwise the run would print headers and nothing, and exit 0.
+    const auto onlyEngine = [&] {
+        return std::all_of(opt.contenders.begin(), opt.contenders.end(),
+                           [](bench::Contender c) { return c == bench::Contender::Engine; });
+    };
+    if (parsed.contendersGiven && onlyEngine() &&
+        std::find(opt.elements.begin(), opt.elements.end(), bench::Element::Int32) == opt.elements.end())
+        whole.Fail("the engine sorts int32 only: add --element int32, or other contenders");
     if (opt.contenders.empty()) opt.contenders = bench::DefaultContenders();
     KeepFirst(opt.sizes);
     KeepFirst(opt.shapes);

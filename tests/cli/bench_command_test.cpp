@@ -103,6 +103,8 @@ TEST(BenchOptionsTest, RefusedFormsExit2WithOneLine) {
         {{"--warmup", "-1"}, "tessik bench: invalid value for --warmup: '-1'"},
         {{"-o", ""}, "tessik bench: option -o: an empty file name"},
         {{"--engine-only", "--layout", "scattered"}, "tessik bench: --engine-only fills the"},
+        {{"--contenders", "engine", "--element", "string16,record64"},
+         "tessik bench: the engine sorts int32 only: add --element int32, or other contenders"},
         {{"-o", "/nonexistent/dir/report.json"},
          "tessik bench: cannot write '/nonexistent/dir/report.json': No such file or directory"},
     };
