@@ -597,6 +597,35 @@ TEST(InPlaceSorts, ReadAheadIndexStaysWithinItsStatedBound) {
     }
 }
 
+// Where the index cannot be had, the sorts go on without it, and do not ask
+// for it again merge after merge.
+TEST(InPlaceSorts, IndexRefusedIsAskedForOnce) {
+    constexpr int32_t kN = 200000;
+    for (bool power : {true, false}) {
+        for (bool lengthKnown : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << (power ? "power_sort" : "tessik_sort")
+                                              << (lengthKnown ? ", length known" : ", length unknown"));
+            auto list = MakeList<IntType>(MakeValues(Shape::Random, kN, kSeed, kRange), Layout::kScattered);
+            gRefused = 0;
+            gLarge = 4096;
+            gRefuseLarge = true;
+            if (lengthKnown) {
+                if (power) tessik::power_sort(list);
+                else tessik::tessik_sort(list);
+            } else {
+                std::less<> comp;
+                detail::splice_ops<decltype(list), std::less<>> ops(list, comp);
+                if (power) decltype(tessik::power_sort)::run(ops, 0);
+                else decltype(tessik::tessik_sort)::run(ops, 0);
+            }
+            gRefuseLarge = false;
+            EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), Less{}));
+            EXPECT_EQ(list.size(), static_cast<std::size_t>(kN));
+            EXPECT_EQ(gRefused, 1u);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Without its buffer the sort falls back to sorting in place.
 

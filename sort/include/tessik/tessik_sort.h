@@ -80,8 +80,9 @@
 //   others, a list with size()) that is one buffer of at most 3n/8 + 4096
 //   bytes, of which only the pages written are touched; otherwise a buffer
 //   grown by doubling, at most 9n/8 bytes at its peak (while the old buffer
-//   is copied to the new). Taken with new (std::nothrow); without it the
-//   sort is the same, only slower (see detail/run_merge.h). The Tessik
+//   is copied to the new). Taken with new (std::nothrow), and asked for
+//   again after a refusal only by the next sort; without it the sort is
+//   the same, only slower (see detail/run_merge.h). The Tessik
 //   rule's run stack holds 128 runs in place; only an order that keeps more
 //   than 128 runs pending at once (runs of decreasing lengths, as above: at
 //   least 8,385 elements) makes it allocate, with operator new through a

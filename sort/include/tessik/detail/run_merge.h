@@ -439,6 +439,7 @@ private:
 
     bool reserve(std::size_t want) {
         if (want <= cap_) return true;
+        if (refused_) return false;  // asked once: memory is short, the sort goes on without
         std::size_t cap = 0;
         if (expected_ != 0) {
             // The one buffer, sized once: a merge it cannot hold takes no notes.
@@ -450,7 +451,10 @@ private:
             while (cap < want) cap *= 2;
         }
         std::unique_ptr<note[], release_notes> bigger(allocate(cap));
-        if (!bigger) return false;
+        if (!bigger) {
+            refused_ = true;
+            return false;
+        }
         std::copy(buf_.get(), buf_.get() + cap_, bigger.get());
         buf_ = std::move(bigger);
         cap_ = cap;
@@ -460,6 +464,7 @@ private:
     std::unique_ptr<note[], release_notes> buf_;
     std::size_t cap_ = 0;
     std::size_t expected_ = 0;  // the sort's length if known, else 0
+    bool refused_ = false;      // an allocation failed
     std::size_t lo_[kLevels + 1]{};
     std::size_t out_ = 0;
     std::size_t outBegin_ = 0;
