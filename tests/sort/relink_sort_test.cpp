@@ -563,6 +563,21 @@ TEST(RelinkSort, TakesOneEntryAnElementAndNothingElse) {
     }
 }
 
+// power_sort or tessik_sort, on a list whose length they are told or, through
+// their own entry point told no length, as for a list without size().
+template <class L>
+void SortInPlace(L& list, bool power, bool lengthKnown) {
+    if (lengthKnown) {
+        if (power) tessik::power_sort(list);
+        else tessik::tessik_sort(list);
+    } else {
+        std::less<> comp;
+        detail::splice_ops<L, std::less<>> ops(list, comp);
+        if (power) decltype(tessik::power_sort)::run(ops, 0);
+        else decltype(tessik::tessik_sort)::run(ops, 0);
+    }
+}
+
 // The in-place sorts' read-ahead index stays within what their header
 // states: one buffer of 3n/8 + 4096 bytes where the list knows its length,
 // 9n/8 bytes at the peak of a buffer grown by doubling where it does not.
@@ -577,17 +592,7 @@ TEST(InPlaceSorts, ReadAheadIndexStaysWithinItsStatedBound) {
                 auto list = MakeList<IntType>(MakeValues(shape, kN, kSeed, kRange), Layout::kScattered);
                 const std::size_t before = gLive;
                 gPeak = before;
-                if (lengthKnown) {
-                    if (power) tessik::power_sort(list);
-                    else tessik::tessik_sort(list);
-                } else {
-                    // The sorts' own entry point, told no length (as for a
-                    // list without size()).
-                    std::less<> comp;
-                    detail::splice_ops<decltype(list), std::less<>> ops(list, comp);
-                    if (power) decltype(tessik::power_sort)::run(ops, 0);
-                    else decltype(tessik::tessik_sort)::run(ops, 0);
-                }
+                SortInPlace(list, power, lengthKnown);
                 ASSERT_TRUE(std::is_sorted(list.begin(), list.end(), Less{}));
                 EXPECT_GT(gPeak - before, 0u) << "no index taken";
                 const std::size_t bound = lengthKnown ? std::size_t{kN} * 3 / 8 + 4096 : std::size_t{kN} * 9 / 8 + 4096;
@@ -609,15 +614,7 @@ TEST(InPlaceSorts, IndexRefusedIsAskedForOnce) {
             gRefused = 0;
             gLarge = 4096;
             gRefuseLarge = true;
-            if (lengthKnown) {
-                if (power) tessik::power_sort(list);
-                else tessik::tessik_sort(list);
-            } else {
-                std::less<> comp;
-                detail::splice_ops<decltype(list), std::less<>> ops(list, comp);
-                if (power) decltype(tessik::power_sort)::run(ops, 0);
-                else decltype(tessik::tessik_sort)::run(ops, 0);
-            }
+            SortInPlace(list, power, lengthKnown);
             gRefuseLarge = false;
             EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), Less{}));
             EXPECT_EQ(list.size(), static_cast<std::size_t>(kN));
