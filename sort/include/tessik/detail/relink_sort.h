@@ -1690,7 +1690,7 @@ private:
         buffer buf;
         if (descends) {
             tie_marks ties(n);
-            const descent<typename L::iterator> d = walk_down(list, n, entries, buf, ties);
+            const descent d = walk_down(list, n, entries, buf, ties);
             if (d.whole) {
                 reverse_nodes(list, entries, ties);
                 return;
@@ -1731,15 +1731,12 @@ private:
 
     // How far walk_down went: whether the whole list descends, and whether
     // it stopped where the nodes lie far apart, with the array taken and the
-    // pairs between nodes i (at f) and j (at b) unchecked.
-    template <class It>
+    // pairs between nodes i and j unchecked.
     struct descent {
         bool whole;
         bool far;
         std::size_t i;
         std::size_t j;
-        It f;
-        It b;
     };
 
     // The list's first pair strictly descends: two walks, from either end to
@@ -1753,8 +1750,7 @@ private:
     // are and take the array, which is filled and checked from there on, in
     // the same order: the comparisons do not depend on where the nodes lie.
     template <class L, class Entries, class Buffer>
-    static descent<typename L::iterator> walk_down(L& list, std::size_t n, Entries& e, Buffer& buf,
-                                                   tie_marks& ties) {
+    static descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf, tie_marks& ties) {
         using It = typename L::iterator;
         const auto address = [](It it) { return reinterpret_cast<std::uintptr_t>(std::addressof(*it)); };
         const auto far = [](std::uintptr_t x, std::uintptr_t y) { return (x > y ? x - y : y - x) > kNearBytes; };
@@ -1772,17 +1768,17 @@ private:
             if (!tried && steps >= 256 && farSteps * 8 > steps && ties.few()) {
                 // Where the array is refused, the walks go on.
                 tried = true;
-                if (buf.take(n)) return {false, true, i, j, f, b};
+                if (buf.take(n)) return {false, true, i, j};
             }
             const It nf = std::next(f);
             const auto ne = e.make(nf);
-            if (!descends_or_ties(e, fe, ne, ties, i)) return {false, false, i, j, f, b};
+            if (!descends_or_ties(e, fe, ne, ties, i)) return {false, false, i, j};
             f = nf;
             fe = ne;
             ++i;
             const It nb = std::prev(b);
             const auto pe = e.make(nb);
-            if (!descends_or_ties(e, pe, be, ties, j - 1)) return {false, false, i, j, f, b};
+            if (!descends_or_ties(e, pe, be, ties, j - 1)) return {false, false, i, j};
             b = nb;
             be = pe;
             --j;
@@ -1793,7 +1789,7 @@ private:
             steps += 2;
         }
         const bool whole = j - i != 1 || descends_or_ties(e, fe, be, ties, i);
-        return {whole, false, i, j, f, b};
+        return {whole, false, i, j};
     }
 };
 
