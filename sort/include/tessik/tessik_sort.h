@@ -2,7 +2,7 @@
 
 #if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
 #error "<tessik/tessik_sort.h> needs C++20 (-std=c++20 or later, /std:c++20)"
-#endif
+#else  // the rest only in C++20: one message, not hundreds after it
 
 // Adaptive merge sorts for linked lists, by relinking only. Version:
 #define TESSIK_VERSION_MAJOR 2
@@ -161,6 +161,8 @@ concept splice_list = requires(L& list, typename L::iterator it) {
     list.splice(it, list, it, it);
 };
 
+// What the sorts ask of a comparator: called on two const elements (they
+// compare through const references), giving something usable as a bool.
 template <class Compare, class L>
 concept list_order = std::predicate<Compare&, const std::iter_value_t<typename L::iterator>&,
                                     const std::iter_value_t<typename L::iterator>&>;
@@ -352,11 +354,11 @@ struct run_merge_sort_fn {
         else sort_with_tessik_rule<Gather>(ops, count, size);
     }
 
-    template <splice_list L, list_order<L> Compare = std::less<>>
+    template <splice_list L, not_stats Compare = std::less<>>
     void operator()(L& list, Compare comp = {}) const {
         on_list(list, comp, no_count{}, static_cast<no_observer*>(nullptr));
     }
-    template <splice_list L, list_order<L> Compare>
+    template <splice_list L, not_stats Compare>
     void operator()(L& list, Compare comp, sort_stats& stats) const {
         stats = {};
         on_list(list, comp, stats_count{&stats}, static_cast<no_observer*>(nullptr));
@@ -365,11 +367,11 @@ struct run_merge_sort_fn {
     void operator()(L& list, sort_stats& stats) const {
         (*this)(list, std::less<>{}, stats);
     }
-    template <splice_list L, list_order<L> Compare, not_stats Observer>
+    template <splice_list L, not_stats Compare, not_stats Observer>
     void operator()(L& list, Compare comp, Observer&& observer) const {
         on_list(list, comp, no_count{}, std::addressof(observer));
     }
-    template <splice_list L, list_order<L> Compare, class Observer>
+    template <splice_list L, not_stats Compare, class Observer>
     void operator()(L& list, Compare comp, sort_stats& stats, Observer&& observer) const {
         stats = {};
         on_list(list, comp, stats_count{&stats}, std::addressof(observer));
@@ -378,6 +380,16 @@ struct run_merge_sort_fn {
 private:
     template <class L, class Compare, class Counter, class Observer>
     static void on_list(L& list, Compare& comp, Counter count, Observer* observer) {
+        // Checked here rather than in the signature, so that a wrong
+        // comparator gets this one sentence instead of a page of notes.
+        constexpr bool comparator_fits = list_order<Compare, L>;
+        static_assert(comparator_fits,
+                      "tessik: the comparator must be callable as comp(a, b) on two const elements of the "
+                      "list (take them as const T& or by value) and return bool");
+        if constexpr (comparator_fits) sort_list(list, comp, count, observer);
+    }
+    template <class L, class Compare, class Counter, class Observer>
+    static void sort_list(L& list, Compare& comp, Counter count, Observer* observer) {
         splice_ops<L, Compare, Observer> ops(list, comp, observer);
         // The Tessik rule needs no length: it gets one only where the list
         // tells it (sizing the read-ahead notes, and telling a large list
@@ -399,3 +411,5 @@ inline constexpr detail::run_merge_sort_fn<detail::merge_rule::power, detail::ga
 
 // tessik::sort, built on the sorts above (its fallback is power_sort).
 #include <tessik/detail/relink_sort.h>
+
+#endif  // C++20
