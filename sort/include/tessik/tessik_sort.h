@@ -167,6 +167,14 @@ template <class Compare, class L>
 concept list_order = std::predicate<Compare&, const std::iter_value_t<typename L::iterator>&,
                                     const std::iter_value_t<typename L::iterator>&>;
 
+// What picks a sort's overload: a comparator that can be called on two of
+// the list's elements at all. That it also takes them as const and gives a
+// bool (list_order) is then checked in the sort, where a mistake there gets
+// one sentence rather than a page of notes on the failed constraint.
+template <class Compare, class L>
+concept list_comparator = std::invocable<Compare&, std::iter_reference_t<typename L::iterator>,
+                                         std::iter_reference_t<typename L::iterator>>;
+
 namespace detail {
 
 struct stats_count {
@@ -354,11 +362,11 @@ struct run_merge_sort_fn {
         else sort_with_tessik_rule<Gather>(ops, count, size);
     }
 
-    template <splice_list L, not_stats Compare = std::less<>>
+    template <splice_list L, list_comparator<L> Compare = std::less<>>
     void operator()(L& list, Compare comp = {}) const {
         on_list(list, comp, no_count{}, static_cast<no_observer*>(nullptr));
     }
-    template <splice_list L, not_stats Compare>
+    template <splice_list L, list_comparator<L> Compare>
     void operator()(L& list, Compare comp, sort_stats& stats) const {
         stats = {};
         on_list(list, comp, stats_count{&stats}, static_cast<no_observer*>(nullptr));
@@ -367,11 +375,11 @@ struct run_merge_sort_fn {
     void operator()(L& list, sort_stats& stats) const {
         (*this)(list, std::less<>{}, stats);
     }
-    template <splice_list L, not_stats Compare, not_stats Observer>
+    template <splice_list L, list_comparator<L> Compare, not_stats Observer>
     void operator()(L& list, Compare comp, Observer&& observer) const {
         on_list(list, comp, no_count{}, std::addressof(observer));
     }
-    template <splice_list L, not_stats Compare, class Observer>
+    template <splice_list L, list_comparator<L> Compare, class Observer>
     void operator()(L& list, Compare comp, sort_stats& stats, Observer&& observer) const {
         stats = {};
         on_list(list, comp, stats_count{&stats}, std::addressof(observer));
@@ -380,8 +388,7 @@ struct run_merge_sort_fn {
 private:
     template <class L, class Compare, class Counter, class Observer>
     static void on_list(L& list, Compare& comp, Counter count, Observer* observer) {
-        // Checked here rather than in the signature, so that a wrong
-        // comparator gets this one sentence instead of a page of notes.
+        // Checked here rather than in the signature (see list_comparator).
         constexpr bool comparator_fits = list_order<Compare, L>;
         static_assert(comparator_fits,
                       "tessik: the comparator must be callable as comp(a, b) on two const elements of the "
