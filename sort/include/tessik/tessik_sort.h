@@ -263,7 +263,7 @@ public:
                           static_cast<std::size_t>(b.Count));
     }
     template <class Run>
-    void merge_end(std::size_t level, const Run& r, node, node, node)
+    void merge_end(std::size_t level, const Run& r)
         requires observes_merge_end<Observer, node>
     {
         obs_->merge_end(level, r.First, r.Last, static_cast<std::size_t>(r.Count));

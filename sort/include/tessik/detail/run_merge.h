@@ -81,9 +81,7 @@
 //   tail_kept(first, last)        the counted move of B's tail, already in place
 //   merge_begin(level, a, b)      runs a (at stack level `level`, from the
 //                                 bottom) and b (level + 1) are about to merge
-//   merge_end(level, r, node1, node2, node2start)
-//                                 r is the merged run; where node1, node2 and
-//                                 the last gathered block's start stopped
+//   merge_end(level, r)           r is the merged run, at stack level `level`
 //   power(level, p)               the power rule's boundary power between the
 //                                 run at `level` and the next one
 
@@ -561,9 +559,8 @@ private:
     }
 
     template <class Run>
-    void ended(std::size_t level, const Run& r, node n1, node n2, node n2start) {
-        if constexpr (requires { ops_.merge_end(level, r, n1, n2, n2start); })
-            ops_.merge_end(level, r, n1, n2, n2start);
+    void ended(std::size_t level, const Run& r) {
+        if constexpr (requires { ops_.merge_end(level, r); }) ops_.merge_end(level, r);
     }
 
     // With Indexed, the merge also keeps the read-ahead notes: it walks both
@@ -640,7 +637,7 @@ private:
                     if constexpr (requires { ops_.tail_kept(n2, bLast); }) ops_.tail_kept(n2, bLast);
                     TESSIK_ASSERT(inA == aCount && inB < bCount);
                     finish(n2, inB, level + 1);
-                    return ended(level, a, n1, n2, n2start);
+                    return ended(level, a);
                 }
                 n1 = ops_.next(n1);
                 detail::prefetch(ops_, ops_.next(n1));
@@ -653,7 +650,7 @@ private:
                 placed(n2, inB, inA, aheadB);
                 TESSIK_ASSERT(inB == bCount && inA < aCount);
                 finish(n1, inA, level);
-                return ended(level, a, n1, n2, n2start);
+                return ended(level, a);
             }
             n2start = n2;
             for (;;) {
@@ -667,7 +664,7 @@ private:
                     placed(n2, inB, inA, aheadB);
                     TESSIK_ASSERT(inB == bCount && inA < aCount);
                     finish(n1, inA, level);
-                    return ended(level, a, n1, n2, n2start);
+                    return ended(level, a);
                 }
             }
             ops_.move_before_upto(n1, n2start, n2);
