@@ -25,6 +25,12 @@ namespace tessik {
 
 namespace {
 
+using program::EngineCounts;
+using program::RunEngine;
+using program::TInteger;
+using program::TLinkedList;
+using program::TRandomGenerator;
+
 // Every line of a list box has the same fixed height.
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:

@@ -4,8 +4,8 @@
 
 namespace tessik {
 
-TRandomGenerator& Generator() {
-    static TRandomGenerator generator;
+program::TRandomGenerator& Generator() {
+    static program::TRandomGenerator generator;
     return generator;
 }
 

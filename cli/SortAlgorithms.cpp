@@ -12,6 +12,12 @@ namespace tessik::cli {
 
 namespace {
 
+using program::EngineCounts;
+using program::RunEngine;
+using program::TInteger;
+using program::TLinkedList;
+using program::TLinkedListItem;
+
 double MillisecondsOf(const auto& work) {
     const auto t0 = std::chrono::steady_clock::now();
     work();

@@ -18,7 +18,7 @@
 #define TESSIK_HAVE_SINGLE_THREADED 1
 #endif
 
-namespace tessik::detail {
+namespace tessik::program {
 
 // A size-class arena for the sorting core's small objects: the boxed integers
 // and the list nodes. A million of each are made at a time; drawing them from
@@ -224,24 +224,20 @@ private:
 // Never destroyed: objects may outlive every other static.
 inline constinit TArena gArena;
 
-}  // namespace tessik::detail
-
-namespace tessik {
-
 // What the arena of nodes and values holds: bytes in live objects, and bytes
 // it has reserved and keeps free for the next ones (the memory guards count both).
-inline size_t ArenaBytesInUse() { return detail::gArena.bytesInUse(); }
-inline size_t ArenaSpareBytes() { return detail::gArena.spareBytes(); }
+inline size_t ArenaBytesInUse() { return gArena.bytesInUse(); }
+inline size_t ArenaSpareBytes() { return gArena.spareBytes(); }
 
-}  // namespace tessik
+}  // namespace tessik::program
 
 // The sanitizer build defines TESSIK_PLAIN_NEW so that every node and value is
 // a separate heap block the sanitizers can watch.
 #ifndef TESSIK_PLAIN_NEW
 #define TESSIK_ARENA_ALLOCATED                                                             \
-    static void* operator new(std::size_t n) { return ::tessik::detail::gArena.allocate(n); } \
+    static void* operator new(std::size_t n) { return ::tessik::program::gArena.allocate(n); } \
     static void operator delete(void* p, std::size_t n) noexcept {                        \
-        ::tessik::detail::gArena.deallocate(p, n);                                         \
+        ::tessik::program::gArena.deallocate(p, n);                                         \
     }
 #else
 #define TESSIK_ARENA_ALLOCATED

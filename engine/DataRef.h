@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace tessik {
+namespace tessik::program {
 
 template <class T>
 class TTessikSortData;
-
-namespace detail {
 
 // The sort engine's pool nodes stay on the ordinary heap: an engine that
 // outlives its sort must not keep the arena from rewinding.
@@ -46,6 +44,4 @@ private:
     bool fOwns = false;
 };
 
-}  // namespace detail
-
-}  // namespace tessik
+}  // namespace tessik::program

@@ -32,7 +32,7 @@
 #include "engine/LinkedList.h"
 #include <tessik/detail/run_merge.h>
 
-namespace tessik {
+namespace tessik::program {
 
 // One run record of the sort engine's stack.
 template <class T>
@@ -99,9 +99,10 @@ private:
         fCurrentDataNode = fData->First();
 
         Ops<C> ops{this, aList, comparator};
-        detail::run_merger<Ops<C>, detail::gather_rule::not_after, MoveCount> merger(ops, {&movesCount});
+        tessik::detail::run_merger<Ops<C>, tessik::detail::gather_rule::not_after, MoveCount> merger(
+            ops, {&movesCount});
         PoolStack stack{this};
-        detail::tessik_policy(merger, ops, stack);
+        tessik::detail::tessik_policy(merger, ops, stack);
         fNode = nullptr;
     }
 
@@ -208,4 +209,4 @@ private:
     Node* fNode = nullptr;
 };
 
-}  // namespace tessik
+}  // namespace tessik::program

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace tessik {
+namespace tessik::program {
 
 // The program's pseudo-random generator: a 32-bit linear congruential state
 // word; a value for range R is the upper half of the 64-bit product S * R.
@@ -27,4 +27,4 @@ private:
     uint32_t fState;
 };
 
-}  // namespace tessik
+}  // namespace tessik::program

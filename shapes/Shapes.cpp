@@ -11,6 +11,8 @@ namespace tessik {
 
 namespace {
 
+using program::TRandomGenerator;
+
 constexpr std::array<ShapeInfo, 9> kShapes{{
     {Shape::Random, "random", "the program's generator on 0 .. R-1"},
     {Shape::Random32, "random32", "the whole 32-bit range"},

@@ -24,6 +24,13 @@ namespace tessik::bench {
 
 namespace {
 
+using program::EngineCounts;
+using program::RunEngine;
+using program::TInteger;
+using program::TLinkedList;
+using program::TLinkedListItem;
+using program::TRandomGenerator;
+
 // The catalogue's sorts that the bench runs, as the workbench describes them.
 std::vector<ContenderInfo> MakeContenders() {
     std::vector<ContenderInfo> contenders;

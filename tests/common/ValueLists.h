@@ -16,6 +16,8 @@
 
 namespace tessik::testing {
 
+using namespace tessik::program;
+
 // n values drawn from range, as Generate draws them from the state seed.
 inline std::vector<int32_t> DrawValues(uint32_t seed, int n, uint32_t range) {
     TRandomGenerator generator(seed);

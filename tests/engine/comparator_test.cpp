@@ -8,7 +8,7 @@
 #include "engine/RandomGenerator.h"
 #include "engine/IntegerClassComparator.h"
 
-namespace tessik {
+namespace tessik::program {
 namespace {
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -88,4 +88,4 @@ TEST(GeneratorTest, DrawsTheUpperHalfOfStateTimesRange) {
 }
 
 }  // namespace
-}  // namespace tessik
+}  // namespace tessik::program

@@ -14,6 +14,8 @@
 namespace tessik {
 namespace {
 
+using program::TRandomGenerator;
+
 constexpr uint32_t kSeed = 7;
 constexpr uint32_t kRange = 1000;
 
