@@ -4,8 +4,8 @@
 
 namespace tessik {
 
-program::TRandomGenerator& Generator() {
-    static program::TRandomGenerator generator;
+program::RandomGenerator& Generator() {
+    static program::RandomGenerator generator;
     return generator;
 }
 

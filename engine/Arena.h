@@ -38,7 +38,7 @@ namespace tessik::program {
 // Threads: the arena is one per process and takes a spin lock, except while
 // the process has a single thread (glibc's __libc_single_threaded), where no
 // other thread can be inside it. Objects may be freed from any thread.
-class TArena {
+class Arena {
 public:
     static constexpr size_t kGranule = 8;
     static constexpr size_t kClasses = 8;  // cells of 8 .. 64 bytes
@@ -47,7 +47,7 @@ public:
     static constexpr size_t kAlign = 64;  // cells never straddle more lines than needed
     static constexpr size_t kKeepChunks = 4;
 
-    constexpr TArena() = default;
+    constexpr Arena() = default;
 
     void* allocate(size_t n) {
         if (n > kMaxSize) return ::operator new(n);
@@ -108,7 +108,7 @@ private:
 
     class Guard {
     public:
-        explicit Guard(TArena& a) : fArena(a), fLocked(!singleThreaded()) {
+        explicit Guard(Arena& a) : fArena(a), fLocked(!singleThreaded()) {
             if (fLocked)
                 while (fArena.fLock.exchange(true, std::memory_order_acquire))
                     while (fArena.fLock.load(std::memory_order_relaxed)) {
@@ -121,7 +121,7 @@ private:
         Guard& operator=(const Guard&) = delete;
 
     private:
-        TArena& fArena;
+        Arena& fArena;
         bool fLocked;
     };
 
@@ -222,7 +222,7 @@ private:
 };
 
 // Never destroyed: objects may outlive every other static.
-inline constinit TArena gArena;
+inline constinit Arena gArena;
 
 // What the arena of nodes and values holds: bytes in live objects, and bytes
 // it has reserved and keeps free for the next ones (the memory guards count both).

@@ -20,7 +20,7 @@ struct NodeInArena<TTessikSortData<U>> : std::false_type {};
 // node is then three words, and with its boxed integer beside it in the arena
 // the pair fills exactly half a cache line.
 template <class T, bool Packed = (alignof(T) >= 2)>
-class TDataRef {
+class DataRef {
 public:
     T* get() const { return reinterpret_cast<T*>(fBits & ~uintptr_t{1}); }
     void set(T* p) { fBits = reinterpret_cast<uintptr_t>(p) | (fBits & 1u); }
@@ -32,7 +32,7 @@ private:
 };
 
 template <class T>
-class TDataRef<T, false> {
+class DataRef<T, false> {
 public:
     T* get() const { return fData; }
     void set(T* p) { fData = p; }

@@ -41,7 +41,7 @@ public:
 private:
     TLinkedListItem* fNext = nullptr;
     TLinkedListItem* fPrev = nullptr;
-    TDataRef<T> fData;
+    DataRef<T> fData;
 };
 
 }  // namespace tessik::program

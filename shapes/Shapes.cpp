@@ -11,7 +11,7 @@ namespace tessik {
 
 namespace {
 
-using program::TRandomGenerator;
+using program::RandomGenerator;
 
 constexpr std::array<ShapeInfo, 9> kShapes{{
     {Shape::Random, "random", "the program's generator on 0 .. R-1"},
@@ -29,7 +29,7 @@ constexpr program::NameTable<ShapeInfo, &ShapeInfo::shape> kShapeNames{kShapes};
 
 std::vector<int32_t> Drawn(int32_t n, uint32_t seed, uint32_t range) {
     std::vector<int32_t> v(static_cast<size_t>(n));
-    TRandomGenerator gen(seed);
+    RandomGenerator gen(seed);
     for (int32_t& x : v) x = gen.draw(range);
     return v;
 }
@@ -86,7 +86,7 @@ std::vector<int32_t> MakeValues(Shape shape, int32_t n, uint32_t seed, uint32_t 
         std::vector<int32_t> v = Drawn(n, seed, range);
         std::sort(v.begin(), v.end());
         // The swaps take their own stream, so the values stay Sorted's.
-        TRandomGenerator gen(seed ^ 0x5bd1e995u);
+        RandomGenerator gen(seed ^ 0x5bd1e995u);
         for (int32_t s = n / 100; s > 0; --s) {
             const auto i = static_cast<size_t>(gen.draw(static_cast<uint32_t>(n)));
             const auto j = static_cast<size_t>(gen.draw(static_cast<uint32_t>(n)));

@@ -29,7 +29,7 @@ using program::RunEngine;
 using program::TInteger;
 using program::TLinkedList;
 using program::TLinkedListItem;
-using program::TRandomGenerator;
+using program::RandomGenerator;
 
 // The catalogue's sorts that the bench runs, as the workbench describes them.
 std::vector<ContenderInfo> MakeContenders() {
@@ -131,7 +131,7 @@ struct Counting {
 std::vector<uint32_t> ScatterOrder(size_t n) {
     std::vector<uint32_t> perm(n);
     std::iota(perm.begin(), perm.end(), 0u);
-    TRandomGenerator gen(kScatterSeed);
+    RandomGenerator gen(kScatterSeed);
     for (size_t i = n; i > 1; --i)
         std::swap(perm[i - 1], perm[static_cast<size_t>(gen.draw(static_cast<uint32_t>(i)))]);
     return perm;
@@ -337,7 +337,7 @@ std::unique_ptr<PreparedSort> Prepare(Contender contender, std::span<const int32
 std::unique_ptr<PreparedSort> PrepareEngineFromGenerator(int32_t n, uint32_t seed,
                                                          uint32_t range, bool descending) {
     auto engine = std::make_unique<EngineSort>(descending);
-    TRandomGenerator gen(seed);
+    RandomGenerator gen(seed);
     for (int32_t i = 0; i < n; ++i) engine->Add(gen.draw(range));
     return engine;
 }

@@ -18,7 +18,7 @@ namespace tessik::program {
 namespace {
 
 void generate(TLinkedList<TInteger>& list, int n, uint32_t seed) {
-    TRandomGenerator gen(seed);
+    RandomGenerator gen(seed);
     for (int i = 0; i < n; ++i) list.add(new TInteger(gen.draw(1000000)));
 }
 
@@ -111,7 +111,7 @@ TEST(ArenaTest, ListsOnTwoThreadsAtOnce) {
 // gives the rest back; a list that fits in the reserve keeps it all.
 TEST(ArenaTest, LastFreeKeepsOnlyASmallReserve) {
     SKIP_WITH_PLAIN_NEW();
-    constexpr size_t kReserve = TArena::kKeepChunks * TArena::kChunkBytes;
+    constexpr size_t kReserve = Arena::kKeepChunks * Arena::kChunkBytes;
     TLinkedList<TInteger> list;
     generate(list, 1000000, 3);
     EXPECT_GE(gArena.reservedBytes(), 1000000 * 32u);

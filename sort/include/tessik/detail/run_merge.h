@@ -214,7 +214,7 @@ enum class gather_rule {
 // hardware prefetcher follows them and a cursor only adds work: it made such
 // merges 1.3 to 2 times as long. So a stretch gets a cursor only if its two
 // ends (its note and the next, or the run's last node) lie more than
-// kNearBytes per node of the stretch apart; the cursors left without a
+// kLineBytesPerNode times its nodes apart; the cursors left without a
 // stretch take no turns. The addresses come from the Ops' `address` hook and
 // cost no memory access; an Ops without it runs every cursor. The two ends
 // alone miss a stretch that wanders off and comes back: that stretch goes
@@ -251,7 +251,7 @@ public:
     static constexpr std::size_t kLead = 1024;       // how far ahead of a merge cursors may start
     static constexpr unsigned kCursors = 8;
     static constexpr std::size_t kLevels = 64;       // deeper stack levels keep no notes
-    static constexpr std::size_t kNearBytes = 64;  // a stretch within a cache line a node runs no cursor
+    static constexpr std::size_t kLineBytesPerNode = 64;  // a stretch within a cache line a node runs no cursor
 
     struct note {
         node at{};
@@ -403,7 +403,7 @@ public:
             const auto y = reinterpret_cast<std::uintptr_t>(detail::address(ops, to));
             if (x == 0) return false;  // the Ops cannot say
             const std::uintptr_t span = x < y ? y - x : x - y;
-            return span <= (toPos - a.pos) * kNearBytes;
+            return span <= (toPos - a.pos) * kLineBytesPerNode;
         }
 
         const note* notes_ = nullptr;
