@@ -9,8 +9,11 @@
 //   tessik::sort(list, comp, proj)    compares comp(proj(a), proj(b))
 //
 // comp defaults to std::less<>, proj to std::identity, as for
-// std::ranges::sort; comp must be a strict weak order on the projected
-// values. The list is std::list or any tessik::splice_list. Elements are never
+// std::ranges::sort; comp should be a strict weak order on the projected
+// values. One that is not (NaN under std::less<double>, <=, random or
+// changing answers) gets an unspecified order, never memory unsafety: every
+// element stays in the list exactly once, the list is sound, comp is only
+// given values of its elements, and it is called O(n log n) times at most. The list is std::list or any tessik::splice_list. Elements are never
 // copied, moved or swapped: nodes are relinked, so iterators and references
 // stay valid. The sort is stable (tessik::sort.is_stable). A list other than
 // std::list is counted with one walk first: its size() is not trusted, since
@@ -141,9 +144,11 @@
 // last pair: about 2n), and a tie in a descending run costs two.
 // Relinking moves each node at most once.
 //
-// Where the key is kept in the array, proj is called at most about 1.5
-// times an element: once as the array is filled, and again for the entries
-// a merge's buffer overwrote; a check for descent adds one call for each
+// Where the key is kept in the array, proj is called at most about 2.5
+// times an element: once for each node the check for order passes (all of
+// them for input in order, which then costs nothing else), once as the
+// array is filled, and again for the entries a merge's buffer overwrote (at
+// most about half); a check for descent adds one call for each
 // node it passed on the list (all of them where the nodes lie close
 // together), and reversing a list wholly descending with ties in place one
 // more a node. Otherwise twice a
@@ -596,10 +601,13 @@ public:
     relink_sorter(L& list, Entries entries, entry* a, std::size_t n)
         : list_(list), e_(entries), a_(a), n_(n) {}
 
-    // Fills the array from the list, which run() then does not.
-    void fill_all() {
+    // Fills the array from the list, which run() then does not. Says whether
+    // the entries hold the list: where not, the fill stopped early, and the
+    // array must not be read.
+    bool fill_all() {
         fill();
         filled_ = true;
+        return e_.fits();
     }
 
     // The array is filled, and the list's pairs before node i and after
@@ -1185,13 +1193,18 @@ private:
         // second run not before the first's last, stay where they are.
         d = std::upper_bound(d, mid, *mid, [this](const entry& x, const entry& y) { return less(x, y); });
         end = std::lower_bound(mid, end, mid[-1], [this](const entry& x, const entry& y) { return less(x, y); });
+        // Only a comparator that is not an order can leave a run empty here.
+        if (d == mid || end == mid) return;
         dirty_ = std::max<std::size_t>(dirty_, static_cast<std::size_t>(std::min(mid - d, end - mid)));
         if (mid - d <= end - mid) merge_forward(d, mid, end, buf);
         else merge_backward(d, mid, end, buf);
     }
 
     // The first run is the shorter: it goes to buf. The second run's last
-    // entry comes before the first's, so the second runs out first.
+    // entry comes before the first's, so the second runs out first under an
+    // order; the loop still stops at either run's end, so that a comparator
+    // that is not one cannot take it past them (the rest of the second run
+    // is then in place).
     void merge_forward(entry* d, entry* mid, entry* end, entry* buf) {
         entry* p = buf;
         entry* const pEnd = std::copy(d, mid, buf);
@@ -1201,7 +1214,7 @@ private:
         for (std::size_t i = 0; i < kAhead && q + i < end; ++i) prefetch(q[i]);
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
         std::size_t wonP = 0, wonQ = 0;  // entries taken in a row from either run
-        while (q < end) {
+        while (q < end && p < pEnd) {
             // Selecting the pointer keeps the loop free of a branch.
             const bool second = coin(less(*q, *p));
             *out++ = *(second ? q : p);
@@ -1235,7 +1248,8 @@ private:
 
     // The second run is the shorter: it goes to buf, and the merge runs from
     // the back. The first run's first entry comes after the second's, so the
-    // first runs out first.
+    // first runs out first under an order; either run's start stops the
+    // loop (the rest of the first run is then in place).
     void merge_backward(entry* d, entry* mid, entry* end, entry* buf) {
         entry* const pEnd = std::copy(mid, end, buf);
         entry* p = pEnd;  // buf[.., p) left
@@ -1245,7 +1259,7 @@ private:
         for (std::size_t i = 1; i <= kAhead && q - i >= d; ++i) prefetch(q[-static_cast<std::ptrdiff_t>(i)]);
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kAhead);
         std::size_t wonP = 0, wonQ = 0;
-        while (q > d) {
+        while (q > d && p > buf) {
             const bool first = coin(less(p[-1], q[-1]));
             *--out = (first ? q : p)[-1];
             q -= first;
@@ -1614,6 +1628,83 @@ void reverse_nodes(L& list, Entries& e, tie_marks& ties) {
     }
 }
 
+// Whether the sort keeps each key in its array: then proj is called once a
+// node by the check for order too, its result held (a reference as a
+// pointer) for the next comparison.
+template <class It, class Comp, class Proj>
+constexpr bool keys_kept() {
+    return pack_keys<It, Comp, Proj>() || text_order<It, Comp, Proj>() != 0 || keep_keys<It, Proj>();
+}
+
+// A node's projected value, held: by value, or where proj gives a
+// reference, as a pointer to it.
+template <class It, class Proj>
+struct projection_reader {
+    using result = std::invoke_result_t<Proj&, std::iter_reference_t<It>>;
+    static constexpr bool by_ref = std::is_reference_v<result>;
+    using held = std::conditional_t<by_ref, const std::remove_reference_t<result>*, std::remove_cvref_t<result>>;
+    Proj& proj;
+    held read(It it) const {
+        if constexpr (by_ref) return std::addressof(std::invoke(proj, *it));
+        else return std::invoke(proj, *it);
+    }
+    static const std::remove_cvref_t<result>& value(const held& h) {
+        if constexpr (by_ref) return *h;
+        else return h;
+    }
+};
+
+struct order_check {
+    bool in_order;
+    bool descends;  // the first pair strictly descends
+};
+
+// Two walks, from either end to the middle, load two nodes at a time; they
+// stop at the first pair out of order. Where hold, each node is projected
+// once and its key kept for the next comparison; else projected at each.
+template <bool hold, class L, class Comp, class Proj>
+order_check check_order(L& list, std::size_t n, Comp& comp, Proj& proj) {
+    using It = typename L::iterator;
+    const std::size_t half = n / 2;  // the front walk ends at node half
+    const std::size_t backSteps = n - 1 - half;
+    It front = list.begin();
+    It back = std::prev(list.end());
+    if constexpr (hold) {
+        using reader = projection_reader<It, Proj>;
+        const reader r{proj};
+        const auto before = [&](const typename reader::held& x, const typename reader::held& y) {
+            return static_cast<bool>(std::invoke(comp, reader::value(x), reader::value(y)));
+        };
+        auto kf = r.read(front);
+        auto kb = r.read(back);
+        for (std::size_t i = 0; i < backSteps; ++i) {
+            ++front;
+            auto nf = r.read(front);
+            if (before(nf, kf)) return {false, i == 0};
+            --back;
+            auto nb = r.read(back);
+            if (before(kb, nb)) return {false, false};
+            kf = nf;
+            kb = nb;
+        }
+        if (half > backSteps && before(r.read(std::next(front)), kf)) return {false, half == 1};
+    } else {
+        const auto less = [&](It x, It y) {
+            return static_cast<bool>(std::invoke(comp, std::invoke(proj, *x), std::invoke(proj, *y)));
+        };
+        for (std::size_t i = 0; i < backSteps; ++i) {
+            const It f = std::next(front);
+            const It b = std::prev(back);
+            if (less(f, front)) return {false, i == 0};
+            if (less(back, b)) return {false, false};
+            front = f;
+            back = b;
+        }
+        if (half > backSteps && less(std::next(front), front)) return {false, half == 1};
+    }
+    return {true, false};
+}
+
 // Nodes more than this apart in memory are far: a walk over them waits on
 // memory, rather than on the hardware prefetcher.
 inline constexpr std::uintptr_t kNearBytes = 4096;
@@ -1626,43 +1717,14 @@ struct relink_sort_fn {
                  const_order<L, Comp, Proj>
     void operator()(L& list, Comp comp = {}, Proj proj = {}) const {
         using It = typename L::iterator;
-        const auto less = [&](It x, It y) {
-            return std::invoke(comp, std::invoke(proj, *x), std::invoke(proj, *y));
-        };
-
-        // Input in order costs n - 1 comparisons and nothing else. Two walks,
-        // from either end to the middle, load two nodes at a time; they stop
-        // at the first pair out of order.
+        // Input in order costs n - 1 comparisons and nothing else.
         // The array is sized by the count, so a size() that may be wrong is
         // not trusted: only std::list's is taken, other lists are counted.
         const std::size_t n = counted_size(list);
         if (n < 2) return;
-        const std::size_t half = n / 2;  // the front walk ends at node half
-        const std::size_t backSteps = n - 1 - half;
-        It front = list.begin();
-        It back = std::prev(list.end());
-        bool inOrder = true;
-        bool descends = false;  // the first pair strictly descends
-        for (std::size_t i = 0; i < backSteps; ++i) {
-            const It f = std::next(front);
-            const It b = std::prev(back);
-            if (less(f, front)) {
-                inOrder = false;
-                descends = i == 0;
-                break;
-            }
-            if (less(back, b)) {
-                inOrder = false;
-                break;
-            }
-            front = f;
-            back = b;
-        }
-        if (inOrder && half > backSteps && less(std::next(front), front)) {
-            inOrder = false;
-            descends = half == 1;
-        }
-        if (inOrder) return;
+        const order_check checked = check_order<keys_kept<It, Comp, Proj>()>(list, n, comp, proj);
+        const bool descends = checked.descends;
+        if (checked.in_order) return;
 
         if constexpr (pack_keys<It, Comp, Proj>()) {
             using entries = packed_entries<It, projected_key<It, Proj>, Comp, Proj>;
@@ -1699,8 +1761,7 @@ private:
                 // The array is taken: the check goes on there, and the sort
                 // from there.
                 sorter s(list, entries, buf.get(), n);
-                s.fill_all();
-                if (s.descends_from(d.i, d.j, ties) && s.relink_reversed()) return;
+                if (s.fill_all() && s.descends_from(d.i, d.j, ties) && s.relink_reversed()) return;
                 if (s.run()) return;
                 run_fallback<Entries>(list, buf, n, comp, proj);
                 return;
