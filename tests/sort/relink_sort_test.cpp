@@ -31,7 +31,8 @@
 #define TESSIK_HAVE_CHECKED_LIST 1
 #endif
 
-#include <tessik/detail/relink_sort.h>
+#include <tessik/sort.h>
+#include <tessik/tessik_sort.h>
 #include "far_arena.h"
 #include "shapes/Shapes.h"
 

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include <tessik/detail/relink_sort.h>
+#include <tessik/sort.h>
 #include <tessik/tessik_sort.h>
 #include "far_arena.h"
 #include "shapes/Shapes.h"
