@@ -1,42 +1,21 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
-
-#include "cli/InputReader.h"
-#include "cli/OutputWriter.h"
 
 namespace tessik::cli {
 
-// Values in order, as a sort or a merge left them.
-class SortedValues {
-public:
-    virtual ~SortedValues() = default;
-    // Writes them one per line (equal neighbours once when unique), freeing
-    // them in the same walk: after a sort the nodes lie all over memory, and
-    // a second walk of ten million of them costs seconds.
-    virtual void WriteTo(OutputWriter& out, bool unique) = 0;
-    // What --stats shows, in order: "comparisons", "moves", ...
-    virtual std::vector<std::pair<std::string_view, int64_t>> Counts() const = 0;
-    double milliseconds = 0;  // the sort alone
-};
-
-// Reads every input, handing each value to the sink.
-using ReadAll = std::function<void(const InputReader::Sink&)>;
+// Which sort puts the lines in order (cli/SortRecords.cpp runs each).
+enum class SortKind { Engine, Tessik, Stable, Power, Fast };
 
 // A sort tessik sort can use (-a NAME).
 struct SortAlgorithm {
     std::string_view name;
     std::string_view about;  // for --help and the man page
-    std::unique_ptr<SortedValues> (*sort)(const ReadAll& read, bool descending);
+    SortKind kind;
 };
 
-// Every sort of -a, the default first. The one place a sort is added.
+// Every sort of -a. The one place a sort is added.
 const std::vector<SortAlgorithm>& SortAlgorithms();
 const SortAlgorithm* SortAlgorithmNamed(std::string_view name);
 
