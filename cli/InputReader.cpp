@@ -1,5 +1,6 @@
 #include "cli/InputReader.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -37,6 +38,13 @@ void InputReader::Reserve(size_t bytes) {
     if (!data) throw std::bad_alloc();
     fData = data;
     fCapacity = capacity;
+#ifdef MADV_HUGEPAGE
+    // Huge pages where they fit: lines are read all over the buffer once sorted.
+    constexpr uintptr_t kHuge = uintptr_t{1} << 21;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(fData) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(fData) + fCapacity) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
 }
 
 void InputReader::ReadFile(const std::string& path) {
@@ -59,7 +67,7 @@ void InputReader::Read(std::FILE* f, std::string_view name) {
         Reserve(static_cast<size_t>(st.st_size) + 1);
     const size_t begin = fSize;
     for (;;) {
-        Reserve(kChunkBytes);
+        if (fCapacity == fSize) Reserve(kChunkBytes);
         const size_t want = fCapacity - fSize;
         const size_t n = std::fread(fData + fSize, 1, want, f);
         fSize += n;

@@ -110,6 +110,18 @@ std::vector<uint32_t> Merged(const InputReader& reader, const LineOrder& order) 
     return merged;
 }
 
+// Calls f(line) for each line of order, asking for the text of the lines a
+// few steps ahead: in sorted order they lie all over the input.
+template <class F>
+void ForEachAhead(const InputReader& reader, const std::vector<uint32_t>& order, F&& f) {
+    constexpr size_t kAhead = 16;
+    const size_t n = order.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(reader.Line(order[i + kAhead]).data());
+        f(order[i]);
+    }
+}
+
 // Writes the lines in the order forEach gives them; with -u the first of
 // each run that ties by the keys only.
 template <class ForEach>
@@ -158,9 +170,7 @@ int RunSort(const std::vector<std::string_view>& args, const Io& io) {
     if (opt.merge) {
         const std::vector<uint32_t> merged = Merged(reader, opt.order);
         return WriteSortOutput(opt, io, [&](OutputWriter& out) {
-            WriteLines(reader, opt, out, [&](const auto& f) {
-                for (uint32_t i : merged) f(i);
-            });
+            WriteLines(reader, opt, out, [&](const auto& f) { ForEachAhead(reader, merged, f); });
         });
     }
 
@@ -172,7 +182,7 @@ int RunSort(const std::vector<std::string_view>& args, const Io& io) {
         kind = SortKind::Power;
     const SortedLines sorted(reader, opt.order, kind, opt.stats);
     const int status = WriteSortOutput(opt, io, [&](OutputWriter& out) {
-        WriteLines(reader, opt, out, [&](const auto& f) { sorted.ForEach(f); });
+        WriteLines(reader, opt, out, [&](const auto& f) { ForEachAhead(reader, sorted.Order(), f); });
     });
     const int stats = opt.stats ? WriteStats(sorted, io) : kSuccess;
     return status != kSuccess ? status : stats;

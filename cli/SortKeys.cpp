@@ -18,13 +18,20 @@ const char* SkipBlanks(const char* p, const char* end) {
     return p;
 }
 
-// A decimal number as -n reads it: blanks, an optional '-', digits, and a
-// '.' with more digits (the C locale has no thousands separator). Leading
-// zeros and trailing fraction zeros are dropped, so that equal values have
-// equal parts.
+// The C locale has no thousands separator; GNU sort then takes the byte
+// 0x80 as one (its stand-in for "none"), and so, for the same order, do we:
+// it may follow any digit of the whole part, and leading ones are skipped
+// with leading zeros.
+constexpr char kThousands = static_cast<char>(0x80);
+
+// A decimal number as -n reads it: blanks, an optional '-', digits (with
+// separators as above), and a '.' with more digits. Leading zeros and
+// trailing fraction zeros are dropped, so that equal values have equal
+// parts; the whole part's digits are kept apart from the separators.
 struct Decimal {
-    int sign = 0;             // -1, 0 (the value is zero) or 1
-    std::string_view whole;   // integer digits, no leading zero
+    int sign = 0;               // -1, 0 (the value is zero) or 1
+    std::string_view whole;     // the whole part from its first digit not 0, separators and all
+    size_t wholeDigits = 0;     // its digits
     std::string_view fraction;  // fraction digits, no trailing zero
     const char* end = nullptr;  // just after the number
 };
@@ -38,31 +45,48 @@ Decimal ParseDecimal(std::string_view key) {
         negative = true;
         ++p;
     }
+    while (p < e && (*p == '0' || *p == kThousands)) ++p;
     const char* start = p;
-    while (p < e && IsDigit(*p)) ++p;
     const char* wholeEnd = p;
-    while (start < wholeEnd && *start == '0') ++start;
+    while (p < e && IsDigit(*p)) {
+        ++d.wholeDigits;
+        ++p;
+        wholeEnd = p;
+        while (p < e && *p == kThousands) ++p;
+    }
+    if (d.wholeDigits == 0) start = wholeEnd = p;
     d.whole = {start, static_cast<size_t>(wholeEnd - start)};
-    bool digits = wholeEnd != start || (wholeEnd > key.data() && wholeEnd[-1] == '0');
+    // A separator after the last digit ends the number there.
     if (p < e && *p == '.') {
         const char* f = ++p;
         while (p < e && IsDigit(*p)) ++p;
         const char* fe = p;
-        digits = digits || fe != f;
         while (fe > f && fe[-1] == '0') --fe;
         d.fraction = {f, static_cast<size_t>(fe - f)};
     }
     d.end = p;
-    (void)digits;
-    d.sign = d.whole.empty() && d.fraction.empty() ? 0 : negative ? -1 : 1;
+    d.sign = d.wholeDigits == 0 && d.fraction.empty() ? 0 : negative ? -1 : 1;
     return d;
+}
+
+// The digits of the whole part in turn, separators skipped.
+int CompareWholeDigits(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.size() && a[i] == kThousands) ++i;
+        while (j < b.size() && b[j] == kThousands) ++j;
+        if (i == a.size() || j == b.size()) return 0;
+        if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
+        ++i;
+        ++j;
+    }
 }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 int CompareMagnitude(const Decimal& a, const Decimal& b) {
-    if (a.whole.size() != b.whole.size()) return a.whole.size() < b.whole.size() ? -1 : 1;
-    if (const int d = a.whole.compare(b.whole)) return Sign(d);
+    if (a.wholeDigits != b.wholeDigits) return a.wholeDigits < b.wholeDigits ? -1 : 1;
+    if (const int d = CompareWholeDigits(a.whole, b.whole)) return d;
     return Sign(a.fraction.compare(b.fraction));
 }
 
@@ -80,21 +104,30 @@ int64_t Scaled(const Decimal& d, size_t wholeDigits) {
     int64_t limit = 1;
     for (size_t i = 0; i < wholeDigits + 6; ++i) limit *= 10;
     int64_t rank;
-    if (d.whole.size() > wholeDigits) {
+    if (d.wholeDigits > wholeDigits) {
         rank = 2 * limit + 1;
     } else {
         int64_t v = 0;
-        for (char c : d.whole) v = v * 10 + (c - '0');
+        for (char c : d.whole)
+            if (c != kThousands) v = v * 10 + (c - '0');
         for (size_t i = 0; i < 6; ++i) v = v * 10 + (i < d.fraction.size() ? d.fraction[i] - '0' : 0);
         rank = 2 * v + (d.fraction.size() > 6 ? 1 : 0);
     }
     return d.sign < 0 ? -rank : rank;
 }
 
-// The suffix of -h: K (or k), M, G, ... as 1, 2, 3, ...; 0 for none.
-int UnitOf(const char* p, const char* end) {
-    if (p >= end) return 0;
-    static constexpr std::string_view kUnits = "KMGTPEZYRQ";
+// The suffix of -h: K (or k), M, G, ... as 1, 2, 3, ...; 0 for none. It
+// is the byte after the digits, a '.' and more digits: here a thousands
+// separator ends the number (as in GNU sort, whose test of it here misses).
+int UnitOf(std::string_view key) {
+    const char* p = SkipBlanks(key.data(), key.data() + key.size());
+    const char* const e = key.data() + key.size();
+    if (p < e && *p == '-') ++p;
+    while (p < e && IsDigit(*p)) ++p;
+    if (p < e && *p == '.')
+        for (++p; p < e && IsDigit(*p);) ++p;
+    if (p >= e) return 0;
+    static constexpr std::string_view kUnits = "KMGTPEZY";
     if (*p == 'k') return 1;
     const size_t i = kUnits.find(*p);
     return i == std::string_view::npos ? 0 : static_cast<int>(i) + 1;
@@ -132,8 +165,8 @@ int CompareNumeric(std::string_view a, std::string_view b) {
 int CompareHuman(std::string_view a, std::string_view b) {
     const Decimal x = ParseDecimal(a), y = ParseDecimal(b);
     // The unit first, each turned by the number's sign (a zero has none).
-    const int ux = x.sign * UnitOf(x.end, a.data() + a.size());
-    const int uy = y.sign * UnitOf(y.end, b.data() + b.size());
+    const int ux = x.sign * UnitOf(a);
+    const int uy = y.sign * UnitOf(b);
     if (ux != uy) return ux < uy ? -1 : 1;
     return CompareDecimals(x, y);
 }
@@ -147,15 +180,17 @@ int CompareGeneral(std::string_view a, std::string_view b) {
     if (x == y) return 0;
     const bool xNan = std::isnan(x), yNan = std::isnan(y);
     if (xNan != yNan) return xNan ? -1 : 1;
-    // Both NaN: a positive one first.
-    return static_cast<int>(std::signbit(x)) - static_cast<int>(std::signbit(y));
+    // Both NaN: by their bytes (significand from its low end, then sign
+    // and exponent), an order that is arbitrary but GNU sort's.
+    const int d = std::memcmp(&x, &y, 10);
+    return Sign(d);
 }
 
 int64_t CachedNumeric(std::string_view key) { return Scaled(ParseDecimal(key), 12); }
 
 int64_t CachedHuman(std::string_view key) {
     const Decimal d = ParseDecimal(key);
-    const int64_t unit = d.sign * UnitOf(d.end, key.data() + key.size());
+    const int64_t unit = d.sign * UnitOf(key);
     // Magnitudes of at most 9 whole digits stay under 2^51; the unit above them.
     return unit * (int64_t{1} << 52) + Scaled(d, 9);
 }

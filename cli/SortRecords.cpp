@@ -1,6 +1,10 @@
 #include "cli/SortRecords.h"
 
+#include <sys/mman.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <climits>
 #include <functional>
 #include <unordered_map>
@@ -32,16 +36,29 @@ int64_t CachedKey(const SortKey& key, std::string_view text) {
     return 0;
 }
 
+// Large arrays on huge pages: a sort touches them all over, and with 4 KiB
+// pages nearly every step would miss the TLB.
+constexpr size_t kHugePage = size_t{1} << 21;
+
 RecordNode* MakeNodes(size_t lines) {
     // Offsets between nodes are 32-bit.
     if (lines >= INT32_MAX - 2) throw CliError("tessik sort: more than 2^31 - 3 lines");
-    return new RecordNode[lines + 2];
+    const size_t bytes = (lines + 2) * sizeof(RecordNode);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return new (p) RecordNode[lines + 2];
 }
 
 // Stretches at most this long are put in order by insertion.
 constexpr size_t kShortTies = 16;
 
 }  // namespace
+
+void SortedLines::Free::operator()(RecordNode* p) const { std::free(p); }
 
 uint64_t FastSortBytes(size_t lines, const LineOrder& order) {
     // A (key, iterator) entry; a text key is held with its first 8 bytes.
@@ -61,6 +78,9 @@ SortedLines::SortedLines(const InputReader& input, const LineOrder& order, SortK
         return;
     }
     for (size_t i = 0; i < fCount; ++i) fList.push_back(fNodes.get() + i);
+    struct NoTies {
+        bool operator()(const RecordNode&, const RecordNode&) const { return false; }
+    };
     const auto less = [this](const RecordNode& a, const RecordNode& b) {
         return fOrder.Compare(LineOf(a), LineOf(b)) < 0;
     };
@@ -75,6 +95,7 @@ SortedLines::SortedLines(const InputReader& input, const LineOrder& order, SortK
     fCounts = {{"comparisons", static_cast<int64_t>(stats.comparisons)},
                {"moves", static_cast<int64_t>(stats.moves)},
                {"runs", static_cast<int64_t>(stats.runs)}};
+    TakeOrder(NoTies{});
 }
 
 // By the first key alone, cached where it is a number (so that the library
@@ -102,8 +123,9 @@ void SortedLines::SortFast(bool countSteps) {
             } else {
                 tessik::sort(fList, std::less<>{}, &RecordNode::key);
             }
-            SortTies([](const RecordNode& a, const RecordNode& b) { return a.key == b.key; });
         });
+        milliseconds += MillisecondsOf(
+            [&] { TakeOrder([](const RecordNode& a, const RecordNode& b) { return a.key == b.key; }); });
     } else {
         const auto key = [this, &first](const RecordNode& n) { return fOrder.KeyOf(LineOf(n), first); };
         milliseconds = MillisecondsOf([&] {
@@ -115,34 +137,39 @@ void SortedLines::SortFast(bool countSteps) {
             } else {
                 tessik::sort(fList, std::less<>{}, key);
             }
+        });
+        milliseconds += MillisecondsOf([&] {
             // Equal keys are equal lines when the key is the whole line.
             if (fOrder.keys.size() > 1 || !(fOrder.stable || first.WholeLineText()))
-                SortTies([&](const RecordNode& a, const RecordNode& b) { return key(a) == key(b); });
+                TakeOrder([&](const RecordNode& a, const RecordNode& b) { return key(a) == key(b); });
+            else
+                TakeOrder([](const RecordNode&, const RecordNode&) { return false; });
         });
     }
     fCounts = {{"comparisons", static_cast<int64_t>(comparisons)}};
 }
 
 template <class Same>
-void SortedLines::SortTies(Same same) {
+void SortedLines::TakeOrder(Same same) {
     const auto less = [this](const RecordNode& a, const RecordNode& b) {
         return fOrder.Compare(LineOf(a), LineOf(b)) < 0;
     };
+    RecordNode* const base = fNodes.get();
     RecordNode* const end = fList.end().get();
     RecordNode* first = RecordList::Next(end);
     RecordNode* stretch[kShortTies];
+    fOrdered.reserve(fCount);
+    const auto take = [&](const RecordNode* p) { fOrdered.push_back(static_cast<uint32_t>(p - base)); };
     while (first != end) {
         // [first, last] tie on the first key.
         RecordNode* last = first;
         size_t n = 1;
-        while (RecordList::Next(last) != end && same(*last, *RecordList::Next(last))) {
-            last = RecordList::Next(last);
-            ++n;
-        }
+        for (RecordNode* next; (next = RecordList::Next(last)) != end && same(*last, *next); last = next) ++n;
         RecordNode* const after = RecordList::Next(last);
-        if (n >= 2 && n <= kShortTies) {
-            // Insertion, stable, then relinked between the neighbours.
-            RecordNode* before = RecordList::Prev(first);
+        if (n == 1) {
+            take(first);
+        } else if (n <= kShortTies) {
+            // By insertion, stable.
             size_t k = 0;
             for (RecordNode* p = first; k < n; p = RecordList::Next(p)) {
                 size_t j = k++;
@@ -152,20 +179,19 @@ void SortedLines::SortTies(Same same) {
                 }
                 stretch[j] = p;
             }
-            for (size_t i = 0; i < n; ++i) {
-                RecordList::Link(before, stretch[i]);
-                before = stretch[i];
-            }
-            RecordList::Link(before, after);
-        } else if (n > kShortTies) {
+            for (size_t i = 0; i < n; ++i) take(stretch[i]);
+        } else {
             // Taken out into a list of its own, sorted there, and put back.
-            RecordList apart(fNodes.get() + fCount + 1);
+            RecordList apart(base + fCount + 1);
             apart.splice(apart.end(), fList, RecordList::iterator(first), RecordList::iterator(after));
             tessik::sort(apart, less);
+            for (auto it = apart.begin(); it != apart.end(); ++it) take(it.get());
             fList.splice(RecordList::iterator(after), apart, apart.begin(), apart.end());
         }
         first = after;
     }
+    // The order is all that is needed from here on.
+    fNodes.reset();
 }
 
 void SortedLines::SortWithEngine() {
@@ -202,10 +228,10 @@ void SortedLines::SortWithEngine() {
         const std::string_view line = fInput.Line(i);
         lines[static_cast<int32_t>(std::stoll(std::string(line)))].push_back(static_cast<uint32_t>(i));
     }
-    fEngineOrder.reserve(fCount);
+    fOrdered.reserve(fCount);
     while (TLinkedListItem<TInteger>* p = list.extractFirst()) {
         std::vector<uint32_t>& of = lines[p->Data()->Value()];
-        fEngineOrder.push_back(of.back());
+        fOrdered.push_back(of.back());
         of.pop_back();
         delete p;
     }

@@ -21,16 +21,8 @@ public:
     // not by the keys' digits).
     SortedLines(const InputReader& input, const LineOrder& order, SortKind kind, bool countSteps);
 
-    // Calls f(line index) for each line in order.
-    template <class F>
-    void ForEach(F&& f) const {
-        if (fKind == SortKind::Engine) {
-            for (uint32_t i : fEngineOrder) f(i);
-            return;
-        }
-        const RecordNode* base = fNodes.get();
-        for (auto it = fList.begin(); it != fList.end(); ++it) f(static_cast<size_t>(it.get() - base));
-    }
+    // The line indices in order.
+    const std::vector<uint32_t>& Order() const { return fOrdered; }
 
     // What --stats shows, in order: "comparisons", "moves", ...
     std::vector<std::pair<std::string_view, int64_t>> Counts() const { return fCounts; }
@@ -42,17 +34,23 @@ private:
     }
     void SortFast(bool countSteps);
     void SortWithEngine();
-    // Sorts each stretch of neighbours that `same` says tie by the whole order.
+    // Walks the sorted list into fOrdered, putting each stretch of
+    // neighbours that `same` says tie in order by the whole order on the way
+    // (same: nullptr where none can be out of order).
     template <class Same>
-    void SortTies(Same same);
+    void TakeOrder(Same same);
 
     const InputReader& fInput;
     const LineOrder& fOrder;
     SortKind fKind;
     size_t fCount;
-    std::unique_ptr<RecordNode[]> fNodes;  // a node a line, then two sentinels
+    struct Free {
+        void operator()(RecordNode* p) const;
+    };
+    // A node a line, then two sentinels; freed once the order is taken.
+    std::unique_ptr<RecordNode[], Free> fNodes;
     RecordList fList;
-    std::vector<uint32_t> fEngineOrder;
+    std::vector<uint32_t> fOrdered;
     std::vector<std::pair<std::string_view, int64_t>> fCounts;
 };
 
