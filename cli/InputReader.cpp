@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,7 @@ void InputReader::Read(std::FILE* f, std::string_view name) {
     const size_t begin = fSize;
     for (;;) {
         if (fCapacity == fSize) Reserve(kChunkBytes);
-        const size_t want = fCapacity - fSize;
+        const size_t want = std::min(fCapacity - fSize, kChunkBytes);
         const size_t n = std::fread(fData + fSize, 1, want, f);
         fSize += n;
         if (n == 0) {

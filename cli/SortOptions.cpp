@@ -21,7 +21,7 @@ std::string AlgorithmHelp() {
         ". The default is fast, or power where -S leaves too little memory for fast's array. "
         "The Tessik rule (engine, tessik, stable) has a bad case, ascending runs of lengths "
         "k, k-1, ..., 2, each below the one before, which take about k^3/6 comparisons (some 470 "
-        "million for a million values): on input from others use fast or power");
+        "million for a million values): on input from others use power or fast");
     return s;
 }
 
