@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -173,18 +175,48 @@ TEST(SortAlgorithmsTest, EverySortAgreesAndTheBadCaseIsAsDocumented) {
 // -o onto its own input: a failure after the output is opened, or while its
 // buffer is made, leaves the input as it was and no file behind.
 TEST(SortOutputSafetyTest, AFailureLeavesTheInputIntact) {
-    for (FaultPoint point : {FaultPoint::OutputBuffer, FaultPoint::OutputOpened}) {
+    for (FaultPoint point : {FaultPoint::OutputBuffer, FaultPoint::OutputOpened, FaultPoint::CopyWritten}) {
+        for (const char* merge : {"-s", "-m"}) {
+            TempDir dir;
+            const std::string file = dir.Write("values", "3\n1\n2\n");
+            const std::string other = dir.Write("other", "0\n");
+            static FaultPoint failAt;
+            failAt = point;
+            const FaultHook previous = SetFaultHook([](FaultPoint p) {
+                if (p == failAt) throw std::bad_alloc();
+            });
+            // With -m the input is in order and merged with another.
+            if (std::string(merge) == "-m") dir.Write("values", "1\n2\n3\n");
+            const std::string before = dir.Read("values");
+            const Ran r = RunCli({"sort", merge, "-o", file, file, other});
+            SetFaultHook(previous);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "tessik: out of memory\n");
+            EXPECT_EQ(dir.Read("values"), before);
+            std::vector<std::string> names = dir.Names();
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"other", "values"}));
+        }
+    }
+}
+
+// A signal while -o writes onto an input removes the temporary copy and
+// leaves the input as it was.
+TEST(SortOutputSafetyTest, ASignalLeavesNoTemporaryFile) {
+    for (int sig : {SIGINT, SIGTERM}) {
         TempDir dir;
         const std::string file = dir.Write("values", "3\n1\n2\n");
-        static FaultPoint failAt;
-        failAt = point;
-        const FaultHook previous = SetFaultHook([](FaultPoint p) {
-            if (p == failAt) throw std::bad_alloc();
-        });
-        const Ran r = RunCli({"sort", "-o", file, file});
-        SetFaultHook(previous);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "tessik: out of memory\n");
+        static int raised;
+        raised = sig;
+        EXPECT_EXIT(
+            {
+                SetFaultHook([](FaultPoint p) {
+                    if (p == FaultPoint::CopyWritten) raise(raised);
+                });
+                RunCli({"sort", "-o", file, file});
+                std::exit(0);
+            },
+            testing::KilledBySignal(sig), "");
         EXPECT_EQ(dir.Read("values"), "3\n1\n2\n");
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"values"});
     }
