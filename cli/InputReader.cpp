@@ -92,20 +92,27 @@ void InputReader::Split() {
         p = static_cast<const char*>(std::memchr(p, fDelimiter, static_cast<size_t>(fData + fSize - p)));
         ++p;
     }
-    fStarts.clear();
-    fStarts.reserve(lines + 1);
+    fLines = lines;
+    if (fSize < (uint64_t{1} << 32)) SplitInto(fNarrow, lines);
+    else SplitInto(fStarts, lines);
+}
+
+template <class Offset>
+void InputReader::SplitInto(std::vector<Offset>& starts, size_t lines) {
+    starts.clear();
+    starts.reserve(lines + 1);
     size_t input = 0;
     const char* p = fData;
     const char* const end = fData + fSize;
-    fStarts.push_back(0);
+    starts.push_back(0);
     while (p && p < end) {
         // Inputs that end before this line (empty inputs) start here.
         const size_t at = static_cast<size_t>(p - fData);
-        while (input < fInputs.size() && fInputs[input].begin <= at) fInputs[input++].firstLine = fStarts.size() - 1;
+        while (input < fInputs.size() && fInputs[input].begin <= at) fInputs[input++].firstLine = starts.size() - 1;
         p = static_cast<const char*>(std::memchr(p, fDelimiter, static_cast<size_t>(end - p))) + 1;
-        fStarts.push_back(static_cast<uint64_t>(p - fData));
+        starts.push_back(static_cast<Offset>(p - fData));
     }
-    while (input < fInputs.size()) fInputs[input++].firstLine = fStarts.size() - 1;
+    while (input < fInputs.size()) fInputs[input++].firstLine = starts.size() - 1;
 }
 
 }  // namespace tessik::cli

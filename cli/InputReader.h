@@ -38,27 +38,36 @@ public:
     // Splits what was read into lines; call once, after the last Read.
     void Split();
 
-    size_t Lines() const { return fStarts.empty() ? 0 : fStarts.size() - 1; }
+    size_t Lines() const { return fLines; }
     // Line i without its delimiter.
     std::string_view Line(size_t i) const {
-        return {fData + fStarts[i], static_cast<size_t>(fStarts[i + 1] - fStarts[i] - 1)};
+        const std::string_view l = LineWithEnd(i);
+        return {l.data(), l.size() - 1};
     }
     // With its delimiter.
     std::string_view LineWithEnd(size_t i) const {
-        return {fData + fStarts[i], static_cast<size_t>(fStarts[i + 1] - fStarts[i])};
+        const uint64_t from = fNarrow.empty() ? fStarts[i] : fNarrow[i];
+        const uint64_t to = fNarrow.empty() ? fStarts[i + 1] : fNarrow[i + 1];
+        return {fData + from, static_cast<size_t>(to - from)};
     }
     const std::vector<Input>& Inputs() const { return fInputs; }
     size_t Bytes() const { return fSize; }
 
 private:
     void Reserve(size_t bytes);
+    template <class Offset>
+    void SplitInto(std::vector<Offset>& starts, size_t lines);
 
     char fDelimiter;
     std::function<void()> fAfterChunk;
     char* fData = nullptr;
     size_t fSize = 0, fCapacity = 0;
     std::vector<Input> fInputs;
-    std::vector<uint64_t> fStarts;  // of each line, and one past the last
+    // Where each line starts, and one past the last: 32-bit offsets while
+    // the buffer is under 4 GiB, half the memory of 64-bit ones.
+    std::vector<uint32_t> fNarrow;
+    std::vector<uint64_t> fStarts;
+    size_t fLines = 0;
 };
 
 }  // namespace tessik::cli

@@ -78,9 +78,7 @@ SortedLines::SortedLines(const InputReader& input, const LineOrder& order, SortK
         return;
     }
     for (size_t i = 0; i < fCount; ++i) fList.push_back(fNodes.get() + i);
-    struct NoTies {
-        bool operator()(const RecordNode&, const RecordNode&) const { return false; }
-    };
+
     const auto less = [this](const RecordNode& a, const RecordNode& b) {
         return fOrder.Compare(LineOf(a), LineOf(b)) < 0;
     };
@@ -95,7 +93,8 @@ SortedLines::SortedLines(const InputReader& input, const LineOrder& order, SortK
     fCounts = {{"comparisons", static_cast<int64_t>(stats.comparisons)},
                {"moves", static_cast<int64_t>(stats.moves)},
                {"runs", static_cast<int64_t>(stats.runs)}};
-    TakeOrder(NoTies{});
+    ListOrder();
+    fNodes.reset();
 }
 
 // By the first key alone, cached where it is a number (so that the library
@@ -143,52 +142,117 @@ void SortedLines::SortFast(bool countSteps) {
             if (fOrder.keys.size() > 1 || !(fOrder.stable || first.WholeLineText()))
                 TakeOrder([&](const RecordNode& a, const RecordNode& b) { return key(a) == key(b); });
             else
-                TakeOrder([](const RecordNode&, const RecordNode&) { return false; });
+                ListOrder(), fNodes.reset();
         });
     }
     fCounts = {{"comparisons", static_cast<int64_t>(comparisons)}};
 }
 
-template <class Same>
-void SortedLines::TakeOrder(Same same) {
-    const auto less = [this](const RecordNode& a, const RecordNode& b) {
-        return fOrder.Compare(LineOf(a), LineOf(b)) < 0;
-    };
+// The sorted list into an array of line indices. Walking a list whose nodes
+// lie all over memory waits on each node in turn; so the list is cut at
+// every 64th node of the array (and at its first), and the pieces are
+// walked 32 at a time, interleaved, so that their misses overlap: once to
+// measure each piece and find the one after it, once to copy it to where it
+// goes.
+void SortedLines::ListOrder() {
     RecordNode* const base = fNodes.get();
     RecordNode* const end = fList.end().get();
-    RecordNode* first = RecordList::Next(end);
-    RecordNode* stretch[kShortTies];
-    fOrdered.reserve(fCount);
-    const auto take = [&](const RecordNode* p) { fOrdered.push_back(static_cast<uint32_t>(p - base)); };
-    while (first != end) {
-        // [first, last] tie on the first key.
-        RecordNode* last = first;
-        size_t n = 1;
-        for (RecordNode* next; (next = RecordList::Next(last)) != end && same(*last, *next); last = next) ++n;
-        RecordNode* const after = RecordList::Next(last);
-        if (n == 1) {
-            take(first);
-        } else if (n <= kShortTies) {
-            // By insertion, stable.
-            size_t k = 0;
-            for (RecordNode* p = first; k < n; p = RecordList::Next(p)) {
-                size_t j = k++;
-                while (j > 0 && less(*p, *stretch[j - 1])) {
-                    stretch[j] = stretch[j - 1];
-                    --j;
-                }
-                stretch[j] = p;
+    fOrdered.assign(fCount, 0);
+    if (fCount == 0) return;
+    constexpr size_t kSpacing = 64, kWays = 32;
+    RecordNode* const head = RecordList::Next(end);
+    const size_t headIndex = static_cast<size_t>(head - base);
+    const size_t pieces = (fCount + kSpacing - 1) / kSpacing + 1;  // the last: the head's
+    const auto startOf = [&](size_t p) { return p + 1 == pieces ? head : base + p * kSpacing; };
+    // The piece a node starts, or npos.
+    const auto pieceAt = [&](const RecordNode* n) {
+        if (n == end) return std::string::npos;
+        const size_t i = static_cast<size_t>(n - base);
+        if (i == headIndex) return pieces - 1;
+        return i % kSpacing == 0 ? i / kSpacing : std::string::npos;
+    };
+    std::vector<uint32_t> length(pieces, 0);
+    std::vector<size_t> after(pieces, std::string::npos);
+    std::vector<size_t> at(pieces, 0);
+    const auto walk = [&](bool copy) {
+        for (size_t first = 0; first < pieces; first += kWays) {
+            RecordNode* cursor[kWays];
+            size_t piece[kWays], pos[kWays];
+            size_t active = 0;
+            for (size_t p = first; p < pieces && p < first + kWays; ++p) {
+                // A 64th node that is the head starts the head's piece only.
+                if (p + 1 != pieces && startOf(p) == head) continue;
+                cursor[active] = startOf(p);
+                piece[active] = p;
+                pos[active] = at[p];
+                ++active;
             }
-            for (size_t i = 0; i < n; ++i) take(stretch[i]);
-        } else {
-            // Taken out into a list of its own, sorted there, and put back.
-            RecordList apart(base + fCount + 1);
-            apart.splice(apart.end(), fList, RecordList::iterator(first), RecordList::iterator(after));
-            tessik::sort(apart, less);
-            for (auto it = apart.begin(); it != apart.end(); ++it) take(it.get());
-            fList.splice(RecordList::iterator(after), apart, apart.begin(), apart.end());
+            while (active > 0) {
+                for (size_t w = 0; w < active;) {
+                    RecordNode* n = cursor[w];
+                    if (copy) fOrdered[pos[w]++] = static_cast<uint32_t>(n - base);
+                    else ++length[piece[w]];
+                    RecordNode* next = RecordList::Next(n);
+                    const size_t p = pieceAt(next);
+                    if (next == end || p != std::string::npos) {
+                        if (!copy) after[piece[w]] = p;
+                        --active;
+                        cursor[w] = cursor[active];
+                        piece[w] = piece[active];
+                        pos[w] = pos[active];
+                        continue;
+                    }
+                    __builtin_prefetch(next);
+                    cursor[w] = next;
+                    ++w;
+                }
+            }
         }
-        first = after;
+    };
+    walk(false);
+    // The pieces in list order, from the head's.
+    size_t offset = 0;
+    for (size_t p = pieces - 1; p != std::string::npos; p = after[p]) {
+        at[p] = offset;
+        offset += length[p];
+    }
+    walk(true);
+}
+
+template <class Same>
+void SortedLines::TakeOrder(Same same) {
+    ListOrder();
+    const auto less = [this](uint32_t a, uint32_t b) {
+        return fOrder.Compare(fInput.Line(a), fInput.Line(b)) < 0;
+    };
+    RecordNode* const base = fNodes.get();
+    constexpr size_t kAhead = 16;
+    const size_t n = fOrdered.size();
+    for (size_t i = 0; i < n;) {
+        // [i, j) tie on the first key.
+        size_t j = i + 1;
+        for (; j < n; ++j) {
+            if (j + kAhead < n) __builtin_prefetch(base + fOrdered[j + kAhead]);
+            if (!same(base[fOrdered[j - 1]], base[fOrdered[j]])) break;
+        }
+        const size_t count = j - i;
+        if (count >= 2 && count <= kShortTies) {
+            // By insertion, stable.
+            for (size_t k = i + 1; k < j; ++k) {
+                const uint32_t x = fOrdered[k];
+                size_t m = k;
+                for (; m > i && less(x, fOrdered[m - 1]); --m) fOrdered[m] = fOrdered[m - 1];
+                fOrdered[m] = x;
+            }
+        } else if (count > kShortTies) {
+            // Linked into a list of their own, sorted there, and read back.
+            RecordList apart(base + fCount + 1);
+            for (size_t k = i; k < j; ++k) apart.push_back(base + fOrdered[k]);
+            tessik::sort(apart, [&](const RecordNode& a, const RecordNode& b) { return less(static_cast<uint32_t>(&a - base), static_cast<uint32_t>(&b - base)); });
+            size_t k = i;
+            for (auto it = apart.begin(); it != apart.end(); ++it) fOrdered[k++] = static_cast<uint32_t>(it.get() - base);
+        }
+        i = j;
     }
     // The order is all that is needed from here on.
     fNodes.reset();

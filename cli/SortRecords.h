@@ -39,6 +39,7 @@ private:
     // (same: nullptr where none can be out of order).
     template <class Same>
     void TakeOrder(Same same);
+    void ListOrder();
 
     const InputReader& fInput;
     const LineOrder& fOrder;
