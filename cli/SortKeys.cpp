@@ -186,7 +186,22 @@ int CompareGeneral(std::string_view a, std::string_view b) {
     return Sign(d);
 }
 
-int64_t CachedNumeric(std::string_view key) { return Scaled(ParseDecimal(key), 12); }
+int64_t CachedNumeric(std::string_view key) {
+    // The common case first: an optional '-' and up to 12 digits, alone.
+    size_t i = !key.empty() && key[0] == '-' ? 1 : 0;
+    const size_t digits = key.size() - i;
+    if (digits >= 1 && digits <= 12) {
+        int64_t v = 0;
+        for (; i < key.size(); ++i) {
+            const unsigned d = static_cast<unsigned char>(key[i]) - '0';
+            if (d > 9) return Scaled(ParseDecimal(key), 12);
+            v = v * 10 + d;
+        }
+        v *= 2000000;  // 2 * 10^6 * v: the rank Scaled gives an exact value
+        return key[0] == '-' ? -v : v;
+    }
+    return Scaled(ParseDecimal(key), 12);
+}
 
 int64_t CachedHuman(std::string_view key) {
     const Decimal d = ParseDecimal(key);

@@ -93,8 +93,7 @@ SortedLines::SortedLines(const InputReader& input, const LineOrder& order, SortK
     fCounts = {{"comparisons", static_cast<int64_t>(stats.comparisons)},
                {"moves", static_cast<int64_t>(stats.moves)},
                {"runs", static_cast<int64_t>(stats.runs)}};
-    ListOrder();
-    fNodes.reset();
+    PlainOrder();
 }
 
 // By the first key alone, cached where it is a number (so that the library
@@ -142,7 +141,7 @@ void SortedLines::SortFast(bool countSteps) {
             if (fOrder.keys.size() > 1 || !(fOrder.stable || first.WholeLineText()))
                 TakeOrder([&](const RecordNode& a, const RecordNode& b) { return key(a) == key(b); });
             else
-                ListOrder(), fNodes.reset();
+                PlainOrder();
         });
     }
     fCounts = {{"comparisons", static_cast<int64_t>(comparisons)}};
@@ -153,11 +152,14 @@ void SortedLines::SortFast(bool countSteps) {
 // every 64th node of the array (and at its first), and the pieces are
 // walked 32 at a time, interleaved, so that their misses overlap: once to
 // measure each piece and find the one after it, once to copy it to where it
-// goes.
-void SortedLines::ListOrder() {
+// goes. The copying walk also marks each line that ties with the one before
+// it by same(), while both nodes are at hand.
+template <class Same>
+void SortedLines::ListOrder(Same same, std::vector<uint64_t>& ties) {
     RecordNode* const base = fNodes.get();
     RecordNode* const end = fList.end().get();
     fOrdered.assign(fCount, 0);
+    ties.assign(fCount / 64 + 1, 0);
     if (fCount == 0) return;
     constexpr size_t kSpacing = 64, kWays = 32;
     RecordNode* const head = RecordList::Next(end);
@@ -174,15 +176,18 @@ void SortedLines::ListOrder() {
     std::vector<uint32_t> length(pieces, 0);
     std::vector<size_t> after(pieces, std::string::npos);
     std::vector<size_t> at(pieces, 0);
+    std::vector<RecordNode*> lastOf(pieces, nullptr);
     const auto walk = [&](bool copy) {
         for (size_t first = 0; first < pieces; first += kWays) {
             RecordNode* cursor[kWays];
+            RecordNode* previous[kWays];
             size_t piece[kWays], pos[kWays];
             size_t active = 0;
             for (size_t p = first; p < pieces && p < first + kWays; ++p) {
                 // A 64th node that is the head starts the head's piece only.
                 if (p + 1 != pieces && startOf(p) == head) continue;
                 cursor[active] = startOf(p);
+                previous[active] = nullptr;
                 piece[active] = p;
                 pos[active] = at[p];
                 ++active;
@@ -190,14 +195,22 @@ void SortedLines::ListOrder() {
             while (active > 0) {
                 for (size_t w = 0; w < active;) {
                     RecordNode* n = cursor[w];
-                    if (copy) fOrdered[pos[w]++] = static_cast<uint32_t>(n - base);
-                    else ++length[piece[w]];
+                    if (copy) {
+                        if (previous[w] && same(*previous[w], *n))
+                            ties[pos[w] / 64] |= uint64_t{1} << (pos[w] % 64);
+                        fOrdered[pos[w]++] = static_cast<uint32_t>(n - base);
+                        previous[w] = n;
+                    } else {
+                        ++length[piece[w]];
+                    }
                     RecordNode* next = RecordList::Next(n);
                     const size_t p = pieceAt(next);
                     if (next == end || p != std::string::npos) {
                         if (!copy) after[piece[w]] = p;
+                        else lastOf[piece[w]] = n;
                         --active;
                         cursor[w] = cursor[active];
+                        previous[w] = previous[active];
                         piece[w] = piece[active];
                         pos[w] = pos[active];
                         continue;
@@ -217,26 +230,32 @@ void SortedLines::ListOrder() {
         offset += length[p];
     }
     walk(true);
+    // Where one piece meets the next.
+    for (size_t p = 0; p < pieces; ++p) {
+        const size_t q = after[p];
+        if (lastOf[p] && q != std::string::npos && same(*lastOf[p], *startOf(q)))
+            ties[at[q] / 64] |= uint64_t{1} << (at[q] % 64);
+    }
 }
 
 template <class Same>
 void SortedLines::TakeOrder(Same same) {
-    ListOrder();
+    std::vector<uint64_t> ties;
+    ListOrder(same, ties);
     const auto less = [this](uint32_t a, uint32_t b) {
         return fOrder.Compare(fInput.Line(a), fInput.Line(b)) < 0;
     };
     RecordNode* const base = fNodes.get();
-    constexpr size_t kAhead = 16;
     const size_t n = fOrdered.size();
-    for (size_t i = 0; i < n;) {
-        // [i, j) tie on the first key.
-        size_t j = i + 1;
-        for (; j < n; ++j) {
-            if (j + kAhead < n) __builtin_prefetch(base + fOrdered[j + kAhead]);
-            if (!same(base[fOrdered[j - 1]], base[fOrdered[j]])) break;
-        }
+    const auto tiesBefore = [&](size_t j) { return (ties[j / 64] >> (j % 64)) & 1; };
+    for (size_t w = 0; w < ties.size(); ++w) {
+        if (!ties[w]) continue;
+        // The first line of this word that ties with the one before it.
+        size_t j = w * 64 + static_cast<size_t>(__builtin_ctzll(ties[w]));
+        const size_t i = j - 1;  // the stretch [i, j) ties on the first key
+        while (j < n && tiesBefore(j)) ++j;
         const size_t count = j - i;
-        if (count >= 2 && count <= kShortTies) {
+        if (count <= kShortTies) {
             // By insertion, stable.
             for (size_t k = i + 1; k < j; ++k) {
                 const uint32_t x = fOrdered[k];
@@ -244,17 +263,27 @@ void SortedLines::TakeOrder(Same same) {
                 for (; m > i && less(x, fOrdered[m - 1]); --m) fOrdered[m] = fOrdered[m - 1];
                 fOrdered[m] = x;
             }
-        } else if (count > kShortTies) {
+        } else {
             // Linked into a list of their own, sorted there, and read back.
             RecordList apart(base + fCount + 1);
             for (size_t k = i; k < j; ++k) apart.push_back(base + fOrdered[k]);
-            tessik::sort(apart, [&](const RecordNode& a, const RecordNode& b) { return less(static_cast<uint32_t>(&a - base), static_cast<uint32_t>(&b - base)); });
+            tessik::sort(apart, [&](const RecordNode& a, const RecordNode& b) {
+                return less(static_cast<uint32_t>(&a - base), static_cast<uint32_t>(&b - base));
+            });
             size_t k = i;
             for (auto it = apart.begin(); it != apart.end(); ++it) fOrdered[k++] = static_cast<uint32_t>(it.get() - base);
         }
-        i = j;
+        // Go on after the stretch: clear what it covered of the marks.
+        for (size_t k = i + 1; k < j; ++k) ties[k / 64] &= ~(uint64_t{1} << (k % 64));
+        if (ties[w]) --w;
     }
     // The order is all that is needed from here on.
+    fNodes.reset();
+}
+
+void SortedLines::PlainOrder() {
+    std::vector<uint64_t> ties;
+    ListOrder([](const RecordNode&, const RecordNode&) { return false; }, ties);
     fNodes.reset();
 }
 

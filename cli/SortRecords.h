@@ -39,7 +39,9 @@ private:
     // (same: nullptr where none can be out of order).
     template <class Same>
     void TakeOrder(Same same);
-    void ListOrder();
+    template <class Same>
+    void ListOrder(Same same, std::vector<uint64_t>& ties);
+    void PlainOrder();
 
     const InputReader& fInput;
     const LineOrder& fOrder;

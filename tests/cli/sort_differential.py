@@ -78,6 +78,9 @@ files["crlf"] = encode(lines(150, 3, " "), "\r\n")
 files["empty-lines"] = encode([rng.choice(["", "", field()]) for _ in range(150)])
 files["no-final-newline"] = encode(lines(50, 3, ","))[:-1]
 files["empty"] = b""
+# Long enough that the sorted list is read out in many pieces, with runs of
+# equal keys across their ends.
+files["many"] = encode([str(rng.randrange(-40, 40)) + rng.choice(["", "", ".5", " a", ",b", "K"]) for _ in range(5000)])
 files["dups"] = encode([rng.choice(["b 2", "a 2", "a 10", "b 1", "c  3", "A 1", "a\t2"]) for _ in range(200)])
 files["bytes"] = bytes(rng.choice(b"ab\x80\xff\x01 ,\t5-.") for _ in range(2000)).replace(b"\x01", b"\n")
 zero = encode(lines(150, 3, " "), "\0")
