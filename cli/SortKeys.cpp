@@ -236,8 +236,10 @@ std::string_view LineOrder::KeyOf(std::string_view line, const SortKey& key) con
     const char* const lim = begin + line.size();
     const auto skipField = [&](const char* p) {
         if (separator >= 0) {
-            const void* t = std::memchr(p, separator, static_cast<size_t>(lim - p));
-            return t ? static_cast<const char*>(t) : lim;
+            // Fields are short: a loop beats a call of memchr.
+            const char sep = static_cast<char>(separator);
+            while (p < lim && *p != sep) ++p;
+            return p;
         }
         p = SkipBlanks(p, lim);
         while (p < lim && !IsBlank(static_cast<unsigned char>(*p))) ++p;
@@ -270,8 +272,9 @@ std::string_view LineOrder::KeyOf(std::string_view line, const SortKey& key) con
     return {s, static_cast<size_t>(e - s)};
 }
 
-int LineOrder::CompareKeys(std::string_view a, std::string_view b) const {
-    for (const SortKey& key : keys) {
+int LineOrder::CompareKeys(std::string_view a, std::string_view b, size_t from) const {
+    for (size_t k = from; k < keys.size(); ++k) {
+        const SortKey& key = keys[k];
         const std::string_view x = KeyOf(a, key), y = KeyOf(b, key);
         int d = 0;
         switch (key.order) {

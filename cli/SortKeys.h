@@ -47,11 +47,13 @@ struct LineOrder {
 
     // The part of line that key covers (line without its delimiter).
     std::string_view KeyOf(std::string_view line, const SortKey& key) const;
-    // <0, 0, >0 by the keys alone (each turned by its own -r).
-    int CompareKeys(std::string_view a, std::string_view b) const;
-    // The whole order: keys, then the line's bytes.
-    int Compare(std::string_view a, std::string_view b) const {
-        if (const int d = CompareKeys(a, b)) return d;
+    // <0, 0, >0 by the keys alone, from key `from` on (each turned by its
+    // own -r).
+    int CompareKeys(std::string_view a, std::string_view b, size_t from = 0) const;
+    // The whole order: keys (from key `from` on, when the ones before are
+    // known to tie), then the line's bytes.
+    int Compare(std::string_view a, std::string_view b, size_t from = 0) const {
+        if (const int d = CompareKeys(a, b, from)) return d;
         if (stable) return 0;
         const int d = CompareBytes(a, b);
         return reverse ? -d : d;

@@ -242,12 +242,18 @@ template <class Same>
 void SortedLines::TakeOrder(Same same) {
     std::vector<uint64_t> ties;
     ListOrder(same, ties);
-    const auto less = [this](uint32_t a, uint32_t b) {
-        return fOrder.Compare(fInput.Line(a), fInput.Line(b)) < 0;
-    };
     RecordNode* const base = fNodes.get();
+    const SortKey& first = fOrder.keys.front();
+    // Whether the first key is known to tie in the stretch: equal text, or
+    // an equal cached number that is exact (even: no digits cut). Then the
+    // comparison starts at the second key.
+    size_t from = 0;
+    const auto less = [this, &from](uint32_t a, uint32_t b) {
+        return fOrder.Compare(fInput.Line(a), fInput.Line(b), from) < 0;
+    };
     const size_t n = fOrdered.size();
     const auto tiesBefore = [&](size_t j) { return (ties[j / 64] >> (j % 64)) & 1; };
+    constexpr size_t kAhead = 32;
     for (size_t w = 0; w < ties.size(); ++w) {
         if (!ties[w]) continue;
         // The first line of this word that ties with the one before it.
@@ -255,6 +261,11 @@ void SortedLines::TakeOrder(Same same) {
         const size_t i = j - 1;  // the stretch [i, j) ties on the first key
         while (j < n && tiesBefore(j)) ++j;
         const size_t count = j - i;
+        // The lines of the stretches to come, asked for ahead.
+        for (size_t k = i + kAhead; k < j + kAhead && k < n; ++k)
+            __builtin_prefetch(fInput.Line(fOrdered[k]).data());
+        const int64_t key = base[fOrdered[i]].key;
+        from = first.order == KeyOrder::Text || (first.order != KeyOrder::General && key % 2 == 0) ? 1 : 0;
         if (count <= kShortTies) {
             // By insertion, stable.
             for (size_t k = i + 1; k < j; ++k) {
