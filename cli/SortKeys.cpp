@@ -329,38 +329,39 @@ bool ApplyKeyFlag(char flag, SortKey& key, bool atStart) {
     }
 }
 
+namespace {
+
+// One position of -k: F[.C][flags], F from 1, C from 1 at the start (0 is a
+// mistake there) and from 0 at the end (0: the end of field F). Returns an
+// error text, or empty.
+std::string ParsePosition(std::string_view& s, bool atStart, SortKey& key, int64_t& field, int64_t& character,
+                          const std::string& whole) {
+    if (!ParseCount(s, field))
+        return std::string(atStart ? "invalid number at field start: " : "invalid number after ',': ") + whole;
+    if (field-- == 0) return "field number is zero: " + whole;
+    character = 0;
+    if (!s.empty() && s[0] == '.') {
+        s.remove_prefix(1);
+        if (!ParseCount(s, character)) return "invalid number after '.': " + whole;
+        if (atStart && character-- == 0) return "character offset is zero: " + whole;
+    }
+    std::string flagError;
+    if (!ParseFlags(s, key, atStart, flagError) || (!atStart && !s.empty()))
+        return flagError.empty() ? "stray character in field spec: " + whole : flagError;
+    return {};
+}
+
+}  // namespace
+
 std::string ParseKey(std::string_view spec, SortKey& key) {
     const std::string whole = "invalid field specification '" + std::string(spec) + "'";
     std::string_view s = spec;
-    std::string flagError;
-    int64_t field = 0;
-    if (!ParseCount(s, field)) return "invalid number at field start: " + whole;
-    if (field == 0) return "field number is zero: " + whole;
-    key.startField = field - 1;
-    if (!s.empty() && s[0] == '.') {
-        s.remove_prefix(1);
-        int64_t c = 0;
-        if (!ParseCount(s, c)) return "invalid number after '.': " + whole;
-        if (c == 0) return "character offset is zero: " + whole;
-        key.startChar = c - 1;
-    }
-    if (!ParseFlags(s, key, true, flagError))
-        return flagError.empty() ? "stray character in field spec: " + whole : flagError;
-    if (!s.empty()) {
+    std::string error = ParsePosition(s, true, key, key.startField, key.startChar, whole);
+    if (error.empty() && !s.empty()) {
         s.remove_prefix(1);  // the comma
-        if (!ParseCount(s, field)) return "invalid number after ',': " + whole;
-        if (field == 0) return "field number is zero: " + whole;
-        key.endField = field - 1;
-        if (!s.empty() && s[0] == '.') {
-            s.remove_prefix(1);
-            int64_t c = 0;
-            if (!ParseCount(s, c)) return "invalid number after '.': " + whole;
-            key.endChar = c;
-        }
-        if (!ParseFlags(s, key, false, flagError) || !s.empty())
-            return flagError.empty() ? "stray character in field spec: " + whole : flagError;
+        error = ParsePosition(s, false, key, key.endField, key.endChar, whole);
     }
-    return {};
+    return error;
 }
 
 }  // namespace tessik::cli
