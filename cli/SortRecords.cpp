@@ -7,6 +7,7 @@
 #include <new>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include <tessik/tessik_sort.h>
@@ -50,7 +51,9 @@ RecordNode* MakeNodes(size_t lines) {
 #ifdef MADV_HUGEPAGE
     madvise(p, rounded, MADV_HUGEPAGE);
 #endif
-    return new (p) RecordNode[lines + 2];
+    RecordNode* nodes = static_cast<RecordNode*>(p);
+    std::uninitialized_default_construct_n(nodes, lines + 2);
+    return nodes;
 }
 
 // Stretches at most this long are put in order by insertion.
