@@ -168,7 +168,10 @@ int WriteSortOutput(const SortOptions& opt, const Io& io, const std::function<vo
 
     // Opened as it is, not truncated yet: a failure before the first byte
     // leaves it whole.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // O_CREAT only for a file that is not there: with fs.protected_regular
+    // it would refuse another user's file in a sticky directory.
+    int fd = exists ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    if (fd < 0 && (!exists || errno == ENOENT)) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         std::fprintf(io.err, "%.*s: open failed: %s: %s\n", static_cast<int>(kCommand.size()), kCommand.data(),
                      Escaped(path).c_str(), std::strerror(errno));

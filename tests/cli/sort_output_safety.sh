@@ -76,5 +76,18 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
         fail "write-protected: $(cat "$dir/err")"
     [ "$(cksum <"$dir/readonly")" = "$sum" ] || fail "write-protected: the file changed"
     ran=$((ran + 1))
+
+    # Another user's 666 file in a sticky directory: written, as GNU sort writes it.
+    mkdir "$dir/sticky"
+    chmod 1777 "$dir/sticky"
+    cp "$dir/values" "$dir/sticky/shared"
+    chown 65534:65534 "$dir/sticky/shared"
+    chmod 666 "$dir/sticky/shared"
+    setpriv --reuid=65533 --regid=65533 --clear-groups "$tessik" sort -n -o "$dir/sticky/shared" "$dir/sticky/shared" ||
+        fail "sticky directory: exit $?"
+    sort -n -c "$dir/sticky/shared" || fail "sticky directory: not sorted"
+    [ "$(stat -c '%u:%g %a' "$dir/sticky/shared")" = "65534:65534 666" ] || fail "sticky directory: owner or mode"
+    [ "$(ls -A "$dir/sticky")" = shared ] || fail "sticky directory: left behind: $(ls -A "$dir/sticky")"
+    ran=$((ran + 1))
 fi
 echo "sort output safety: $ran cases ok"
