@@ -15,7 +15,8 @@ std::string Label(const OptionDecl& d) {
     std::string s;
     if (d.letter) s += std::string("-") + d.letter;
     for (std::string_view name : d.names) s.append(s.empty() ? "--" : ", --").append(name);
-    if (!d.value.empty()) s.append(" ").append(d.value);
+    // An optional value is shown as given: --check[=WHEN].
+    if (!d.value.empty()) s.append(d.optionalValue ? "" : " ").append(d.value);
     return s;
 }
 
@@ -180,7 +181,7 @@ std::string OptionsRoff(const std::vector<const OptionDecl*>& decls) {
         if (d->letter) label += "\\fB" + Roff(std::string("-") + d->letter) + "\\fR";
         for (std::string_view name : d->names)
             label += (label.empty() ? "" : ", ") + ("\\fB" + Roff("--" + std::string(name)) + "\\fR");
-        if (!d->value.empty()) label += " \\fI" + Roff(d->value) + "\\fR";
+        if (!d->value.empty()) label += (d->optionalValue ? "\\fI" : " \\fI") + Roff(d->value) + "\\fR";
         out += label + "\n";
         out.append(Roff(d->help)).append("\n");
         if (!d->more.empty()) out.append(Roff(d->more)).append("\n");
