@@ -7,6 +7,7 @@ namespace tessik::cli {
 enum class FaultPoint {
     OutputBuffer,  // the output writer allocates its buffer
     OutputOpened,  // tessik sort has opened (or created) its output file
+    CopyWritten,   // -o onto an input: the whole output is in the temporary file
 };
 
 using FaultHook = void (*)(FaultPoint);

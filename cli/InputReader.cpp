@@ -1,7 +1,13 @@
 #include "cli/InputReader.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "cli/Cli.h"
 #include "cli/Text.h"
@@ -10,12 +16,8 @@ namespace tessik::cli {
 
 namespace {
 
-constexpr size_t kBufferBytes = 1 << 17;
-
-// Beyond any 32-bit magnitude; digits stop adding once it is passed.
-constexpr uint64_t kSaturated = uint64_t{1} << 33;
-
-bool IsSpace(unsigned char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= 4; }
+// Large enough that reading costs a few system calls per megabyte.
+constexpr size_t kChunkBytes = size_t{1} << 20;
 
 [[noreturn]] void CannotRead(std::string_view source, int err) {
     throw CliError("tessik: cannot read '" + Escaped(source) + "': " + std::strerror(err));
@@ -23,8 +25,27 @@ bool IsSpace(unsigned char c) { return c == ' ' || static_cast<unsigned char>(c 
 
 }  // namespace
 
-InputReader::InputReader(Sink sink) : fSink(std::move(sink)), fBuffer(kBufferBytes) {
-    fShown.reserve(kShownTokenBytes + 1);
+InputReader::InputReader(char delimiter, std::function<void()> afterChunk)
+    : fDelimiter(delimiter), fAfterChunk(std::move(afterChunk)) {}
+
+InputReader::~InputReader() { std::free(fData); }
+
+void InputReader::Reserve(size_t bytes) {
+    if (fSize + bytes <= fCapacity) return;
+    size_t capacity = fCapacity ? fCapacity : kChunkBytes;
+    while (capacity < fSize + bytes) capacity *= 2;
+    // realloc moves a large block by remapping its pages, not by copying.
+    char* data = static_cast<char*>(std::realloc(fData, capacity));
+    if (!data) throw std::bad_alloc();
+    fData = data;
+    fCapacity = capacity;
+#ifdef MADV_HUGEPAGE
+    // Huge pages where they fit: lines are read all over the buffer once sorted.
+    constexpr uintptr_t kHuge = uintptr_t{1} << 21;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(fData) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(fData) + fCapacity) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
 }
 
 void InputReader::ReadFile(const std::string& path) {
@@ -39,71 +60,59 @@ void InputReader::ReadFile(const std::string& path) {
     std::fclose(f);
 }
 
-void InputReader::Read(std::FILE* f, std::string_view source) {
-    fSource = source;
-    fLine = 1;
-    fAfterCr = false;
-    fInToken = false;
+void InputReader::Read(std::FILE* f, std::string_view name) {
+    fInputs.push_back({std::string(name), 0, fSize});
+    struct stat st {};
+    // A regular file's size is a hint (it may change while it is read).
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        Reserve(static_cast<size_t>(st.st_size) + 1);
+    const size_t begin = fSize;
     for (;;) {
-        const size_t n = std::fread(fBuffer.data(), 1, fBuffer.size(), f);
+        if (fCapacity == fSize) Reserve(kChunkBytes);
+        const size_t want = std::min(fCapacity - fSize, kChunkBytes);
+        const size_t n = std::fread(fData + fSize, 1, want, f);
+        fSize += n;
         if (n == 0) {
-            if (std::ferror(f)) CannotRead(source, errno ? errno : EIO);
+            if (std::ferror(f)) CannotRead(name, errno ? errno : EIO);
             break;
         }
-        Feed(fBuffer.data(), fBuffer.data() + n);
+        if (fAfterChunk) fAfterChunk();
+        if (n < want && std::feof(f)) break;
     }
-    if (fInToken) EndToken();
-}
-
-void InputReader::Feed(const char* p, const char* const end) {
-    for (; p != end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (IsSpace(c)) {
-            if (fInToken) EndToken();
-            // CR LF is one line end; a lone CR is one too.
-            if (c == '\r' || (c == '\n' && !fAfterCr)) ++fLine;
-            fAfterCr = c == '\r';
-            continue;
-        }
-        fAfterCr = false;
-        if (!fInToken) {
-            fInToken = true;
-            fTokenLine = fLine;
-            fTokenBytes = 0;
-            fShown.clear();
-            fNegative = fDigits = fBad = false;
-            fMagnitude = 0;
-        }
-        if (fShown.size() <= kShownTokenBytes) fShown += static_cast<char>(c);
-        ++fTokenBytes;
-        const unsigned digit = c - '0';
-        if (digit <= 9) {
-            fDigits = true;
-            if (fMagnitude < kSaturated) fMagnitude = fMagnitude * 10 + digit;
-        } else if (fTokenBytes == 1 && (c == '-' || c == '+')) {
-            fNegative = c == '-';
-        } else {
-            fBad = true;
-        }
-        // Known bad and as much seen as the message shows: stop reading.
-        if (fBad && fTokenBytes > kShownTokenBytes) Fail();
+    if (fSize > begin && fData[fSize - 1] != fDelimiter) {
+        Reserve(1);
+        fData[fSize++] = fDelimiter;
     }
 }
 
-void InputReader::EndToken() {
-    fInToken = false;
-    if (fBad || !fDigits) Fail();
-    const uint64_t limit = fNegative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
-    if (fMagnitude > limit) Fail();
-    fSink(fNegative ? static_cast<int32_t>(-static_cast<int64_t>(fMagnitude))
-                    : static_cast<int32_t>(fMagnitude));
+void InputReader::Split() {
+    // Counted first, so that the array is made once at its size.
+    size_t lines = 0;
+    for (const char* p = fData; p && p < fData + fSize; ++lines) {
+        p = static_cast<const char*>(std::memchr(p, fDelimiter, static_cast<size_t>(fData + fSize - p)));
+        ++p;
+    }
+    fLines = lines;
+    if (fSize < (uint64_t{1} << 32)) SplitInto(fNarrow, lines);
+    else SplitInto(fStarts, lines);
 }
 
-void InputReader::Fail() {
-    const bool range = !fBad && fDigits;
-    throw CliError("tessik: " + Escaped(fSource) + ":" + std::to_string(fTokenLine) + ": " +
-                   (range ? "value outside the 32-bit range: '" : "not a 32-bit integer: '") +
-                   ShownToken(fShown) + "'");
+template <class Offset>
+void InputReader::SplitInto(std::vector<Offset>& starts, size_t lines) {
+    starts.clear();
+    starts.reserve(lines + 1);
+    size_t input = 0;
+    const char* p = fData;
+    const char* const end = fData + fSize;
+    starts.push_back(0);
+    while (p && p < end) {
+        // Inputs that end before this line (empty inputs) start here.
+        const size_t at = static_cast<size_t>(p - fData);
+        while (input < fInputs.size() && fInputs[input].begin <= at) fInputs[input++].firstLine = starts.size() - 1;
+        p = static_cast<const char*>(std::memchr(p, fDelimiter, static_cast<size_t>(end - p))) + 1;
+        starts.push_back(static_cast<Offset>(p - fData));
+    }
+    while (input < fInputs.size()) fInputs[input++].firstLine = starts.size() - 1;
 }
 
 }  // namespace tessik::cli

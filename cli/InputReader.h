@@ -9,47 +9,65 @@
 
 namespace tessik::cli {
 
-// Reads 32-bit signed integers separated by white space, one source after
-// another, through one bounded buffer: plain reads (a file cut short while it
-// is read just ends sooner), and each token is checked as it arrives, so a
-// bad one stops the run at once and the text is never held whole. Line ends
-// are LF, CR LF or a lone CR.
+// Reads the inputs of tessik sort, one after another, into one buffer and
+// splits it into lines: a line is where it lies in that buffer, never a
+// copy. Plain reads in large chunks (a file cut short while it is read just
+// ends sooner; a mapping would fault instead). Each input's last line gets
+// its delimiter if it lacks one, so lines never run from one input into the
+// next.
 class InputReader {
 public:
-    using Sink = std::function<void(int32_t)>;
+    struct Input {
+        std::string name;       // as messages show it: the path, or "-"
+        size_t firstLine = 0;   // its lines are [firstLine, next input's firstLine)
+        size_t begin = 0;       // its bytes in the buffer
+    };
 
-    explicit InputReader(Sink sink);
+    // `afterChunk`, if given, runs after each chunk read (tests shorten a
+    // file there).
+    explicit InputReader(char delimiter, std::function<void()> afterChunk = {});
+    ~InputReader();
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
 
-    // Reads f to its end; `source` names it in messages. Raises a CliError
-    // for a bad token ("tessik: SOURCE:LINE: ...") or a failed read.
-    void Read(std::FILE* f, std::string_view source);
+    // Reads f to its end; `name` names it in messages. Raises a CliError
+    // for a failed read.
+    void Read(std::FILE* f, std::string_view name);
     // Opens and reads the file at path.
     void ReadFile(const std::string& path);
+    // Splits what was read into lines; call once, after the last Read.
+    void Split();
 
-    // While the sink runs: where its value came from.
-    std::string_view Source() const { return fSource; }
-    int64_t TokenLine() const { return fTokenLine; }
+    size_t Lines() const { return fLines; }
+    // Line i without its delimiter.
+    std::string_view Line(size_t i) const {
+        const std::string_view l = LineWithEnd(i);
+        return {l.data(), l.size() - 1};
+    }
+    // With its delimiter.
+    std::string_view LineWithEnd(size_t i) const {
+        const uint64_t from = fNarrow.empty() ? fStarts[i] : fNarrow[i];
+        const uint64_t to = fNarrow.empty() ? fStarts[i + 1] : fNarrow[i + 1];
+        return {fData + from, static_cast<size_t>(to - from)};
+    }
+    const std::vector<Input>& Inputs() const { return fInputs; }
+    size_t Bytes() const { return fSize; }
 
 private:
-    void Feed(const char* p, const char* end);
-    void EndToken();
-    [[noreturn]] void Fail();
+    void Reserve(size_t bytes);
+    template <class Offset>
+    void SplitInto(std::vector<Offset>& starts, size_t lines);
 
-    Sink fSink;
-    std::vector<char> fBuffer;
-    std::string_view fSource;
-    int64_t fLine = 1;
-    bool fAfterCr = false;
-
-    // The token being read.
-    bool fInToken = false;
-    int64_t fTokenLine = 1;
-    size_t fTokenBytes = 0;
-    std::string fShown;  // its first bytes, as many as a message shows and one more
-    bool fNegative = false;
-    bool fDigits = false;
-    bool fBad = false;  // not an integer, whatever follows
-    uint64_t fMagnitude = 0;
+    char fDelimiter;
+    std::function<void()> fAfterChunk;
+    char* fData = nullptr;
+    size_t fSize = 0, fCapacity = 0;
+    std::vector<Input> fInputs;
+    // Where each line starts, and one past the last: 32-bit offsets while
+    // the buffer is under 4 GiB, half the memory of 64-bit ones.
+    std::vector<uint32_t> fNarrow;
+    std::vector<uint64_t> fStarts;
+    size_t fLines = 0;
 };
 
 }  // namespace tessik::cli

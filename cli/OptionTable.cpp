@@ -15,7 +15,8 @@ std::string Label(const OptionDecl& d) {
     std::string s;
     if (d.letter) s += std::string("-") + d.letter;
     for (std::string_view name : d.names) s.append(s.empty() ? "--" : ", --").append(name);
-    if (!d.value.empty()) s.append(" ").append(d.value);
+    // An optional value is shown as given: --check[=WHEN].
+    if (!d.value.empty()) s.append(d.optionalValue ? "" : " ").append(d.value);
     return s;
 }
 
@@ -72,7 +73,7 @@ void OptionArg::Invalid(std::string_view text, const std::string& why) const {
 std::vector<std::string_view> ParseArgs(
     std::string_view command, const std::vector<const OptionDecl*>& decls,
     const std::vector<std::string_view>& args, bool takesOperands,
-    const std::function<void(size_t, const OptionArg&)>& apply) {
+    const std::function<void(size_t, const OptionArg&)>& apply, bool prefixes) {
     const auto fail = [&](const std::string& what) {
         throw CliError("tessik " + std::string(command) + ": " + what);
     };
@@ -102,12 +103,33 @@ std::vector<std::string_view> ParseArgs(
             while (k < decls.size() && std::find(decls[k]->names.begin(), decls[k]->names.end(),
                                                  name) == decls[k]->names.end())
                 ++k;
+            if (k == decls.size() && prefixes && !name.empty()) {
+                // The one option with a name that starts so.
+                std::string matches;
+                size_t found = decls.size();
+                for (size_t d = 0; d < decls.size(); ++d) {
+                    for (std::string_view n : decls[d]->names) {
+                        if (n.substr(0, name.size()) != name) continue;
+                        if (found != d) matches.append(" '--").append(n).append("'");
+                        if (found != decls.size() && found != d) found = decls.size() + 1;
+                        else found = d;
+                        break;
+                    }
+                }
+                if (found == decls.size() + 1)
+                    fail("option '" + ShownToken(a.substr(0, eq)) + "' is ambiguous; possibilities:" +
+                         matches);
+                k = found;
+            }
+            const bool takesValue = !decls[k < decls.size() ? k : 0]->value.empty();
+            const bool optional = k < decls.size() && decls[k]->optionalValue;
             // A flag given a value is no spelling of it at all.
-            if (k == decls.size() || (decls[k]->value.empty() && eq != std::string_view::npos))
+            if (k == decls.size() || (!takesValue && eq != std::string_view::npos))
                 unknown(a);
             const std::string_view spelled = a.substr(0, eq);
-            const std::string_view value = decls[k]->value.empty()        ? std::string_view{}
+            const std::string_view value = !takesValue                    ? std::string_view{}
                                            : eq != std::string_view::npos ? a.substr(eq + 1)
+                                           : optional                     ? std::string_view{}
                                                                           : nextValue(spelled);
             apply(k, OptionArg(command, spelled, value));
         } else {
@@ -126,7 +148,7 @@ std::vector<std::string_view> ParseArgs(
                     unknown(letter, a);
                 }
                 const std::string spelled = {'-', a[j]};
-                if (decls[k]->value.empty()) {
+                if (decls[k]->value.empty() || decls[k]->optionalValue) {
                     apply(k, OptionArg(command, spelled, {}));
                     continue;
                 }
@@ -159,7 +181,7 @@ std::string OptionsRoff(const std::vector<const OptionDecl*>& decls) {
         if (d->letter) label += "\\fB" + Roff(std::string("-") + d->letter) + "\\fR";
         for (std::string_view name : d->names)
             label += (label.empty() ? "" : ", ") + ("\\fB" + Roff("--" + std::string(name)) + "\\fR");
-        if (!d->value.empty()) label += " \\fI" + Roff(d->value) + "\\fR";
+        if (!d->value.empty()) label += (d->optionalValue ? "\\fI" : " \\fI") + Roff(d->value) + "\\fR";
         out += label + "\n";
         out.append(Roff(d->help)).append("\n");
         if (!d->more.empty()) out.append(Roff(d->more)).append("\n");

@@ -30,6 +30,7 @@ struct OptionDecl {
     std::string_view value;               // what it takes ("FILE"); empty for a flag
     std::string help;                     // one paragraph for --help and the man page
     std::string more = {};                // what the man page says besides
+    bool optionalValue = false;           // a long option's value only after '=' (--check=quiet)
 };
 
 // An option as it was given, handed to what the option does.
@@ -88,11 +89,12 @@ struct Option {
 // given) for each option in order, and returns the operands (everything
 // that is not an option, "-" included, and all after "--"). Raises a
 // CliError naming `command` for an unknown option, a missing value, or an
-// operand when the command takes none.
+// operand when the command takes none. With `prefixes`, a long option may
+// be given by any prefix of its name that no other name shares.
 std::vector<std::string_view> ParseArgs(
     std::string_view command, const std::vector<const OptionDecl*>& decls,
     const std::vector<std::string_view>& args, bool takesOperands,
-    const std::function<void(size_t, const OptionArg&)>& apply);
+    const std::function<void(size_t, const OptionArg&)>& apply, bool prefixes = false);
 
 template <class Options>
 std::vector<const OptionDecl*> DeclsOf(const std::vector<Option<Options>>& table) {
@@ -106,9 +108,9 @@ template <class Options>
 std::vector<std::string_view> ParseArgs(std::string_view command,
                                         const std::vector<Option<Options>>& table,
                                         const std::vector<std::string_view>& args,
-                                        bool takesOperands, Options& opt) {
+                                        bool takesOperands, Options& opt, bool prefixes = false) {
     return ParseArgs(command, DeclsOf(table), args, takesOperands,
-                     [&](size_t i, const OptionArg& arg) { table[i].apply(opt, arg); });
+                     [&](size_t i, const OptionArg& arg) { table[i].apply(opt, arg); }, prefixes);
 }
 
 // The option list of --help: each option's spellings, then its help wrapped

@@ -78,68 +78,72 @@ double ratioIn(const std::string& row) {
     return fixedNumberAt(number) == number.size() ? std::stod(std::string(number)) : -1;
 }
 
-TEST(CliSortTest, SortsWhiteSpaceSeparatedIntegers) {
-    const std::string input = " 3\n-1 2\t\r\n2147483647  -2147483648\n+5\n";
-    Ran r = runCli({"sort"}, input);
+TEST(CliSortTest, SortsLinesAndWritesThemBackAsTheyAre) {
+    const std::string input = " 3\n-1\n007\n+5\n-0\n2147483648\n";
+    Ran r = runCli({"sort", "-n"}, input);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "-2147483648\n-1\n2\n3\n5\n2147483647\n");
+    EXPECT_EQ(r.out, "-1\n+5\n-0\n 3\n007\n2147483648\n");
     EXPECT_EQ(r.err, "");
 
-    r = runCli({"sort", "--descending", "-"}, input);
-    EXPECT_EQ(r.out, "2147483647\n5\n3\n2\n-1\n-2147483648\n");
+    r = runCli({"sort", "-n", "--descending", "-"}, input);
+    EXPECT_EQ(r.out, "2147483648\n007\n 3\n-0\n+5\n-1\n");
 
-    TempFile file("10 9\n8");
+    TempFile file("10\n9\n8");
     r = runCli({"sort", file.path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "8\n9\n10\n");
+    EXPECT_EQ(r.out, "10\n8\n9\n");
 }
 
 TEST(CliSortTest, StatsGoToStandardError) {
-    Ran r = runCli({"sort", "--stats"}, "1 3 2");
+    Ran r = runCli({"sort", "-n", "-a", "engine", "--stats"}, "1\n3\n2\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1\n2\n3\n");
     EXPECT_TRUE(statsAre(r.err, "comparisons: 4\nmoves: 1\ndata count: 100\n")) << r.err;
 
-    r = runCli({"sort", "--stats"}, "  \n");  // no values: nothing to sort, no pool
+    r = runCli({"sort", "-n", "-a", "engine", "--stats"}, "");  // no values: nothing to sort, no pool
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(statsAre(r.err, "comparisons: 0\nmoves: 0\ndata count: 0\n")) << r.err;
 }
 
-TEST(CliSortTest, BadInputIsOneLineWithSourceLineAndToken) {
+// The engine sorts boxed 32-bit integers: a line that is not one as tessik
+// writes it is refused with its source, line and text.
+TEST(CliSortTest, TheEngineRefusesALineThatIsNoIntegerOnOneLine) {
     struct Case {
         const char* input;
         const char* message;
     };
+    const std::string what = ": not a 32-bit integer as -a engine takes one: '";
     const Case cases[] = {
-        {"1 2\n3 x4 5\n", "tessik: <stdin>:2: not a 32-bit integer: 'x4'"},
-        {"2147483648", "tessik: <stdin>:1: value outside the 32-bit range: '2147483648'"},
-        {"1\n-2147483649", "tessik: <stdin>:2: value outside the 32-bit range: '-2147483649'"},
-        {"\n\n\n99999999999999999999 1",
-         "tessik: <stdin>:4: value outside the 32-bit range: '99999999999999999999'"},
-        {"1.5", "tessik: <stdin>:1: not a 32-bit integer: '1.5'"},
-        {"12abc", "tessik: <stdin>:1: not a 32-bit integer: '12abc'"},
-        {"99999999999x", "tessik: <stdin>:1: not a 32-bit integer: '99999999999x'"},
-        {"+-3", "tessik: <stdin>:1: not a 32-bit integer: '+-3'"},
-        {"4 -", "tessik: <stdin>:1: not a 32-bit integer: '-'"},
-        {"1,2", "tessik: <stdin>:1: not a 32-bit integer: '1,2'"},
+        {"1\n2\nx4\n", "tessik: -:3"},
+        {"2147483648\n", "tessik: -:1"},
+        {"1\n-2147483649", "tessik: -:2"},
+        {"1.5\n", "tessik: -:1"},
+        {"007\n", "tessik: -:1"},
+        {"-0\n", "tessik: -:1"},
+        {"+5\n", "tessik: -:1"},
+        {"1 2\n", "tessik: -:1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        const Ran r = runCli({"sort"}, c.input);
+        const Ran r = runCli({"sort", "-n", "-a", "engine"}, c.input);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, std::string(c.message) + "\n");
+        std::string line = c.input;
+        line = line.substr(0, line.find('\n'));
+        if (std::string(c.message) != "tessik: -:1") {
+            line = c.input;
+            line = line.substr(line.rfind('\n', line.size() - 2) + 1);
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+        }
+        EXPECT_EQ(r.err, std::string(c.message) + what + line + "'\n");
     }
-    // A runaway token is cut short so the message stays one line.
-    const Ran r = runCli({"sort"}, std::string(10000, 'z'));
-    EXPECT_EQ(r.err, "tessik: <stdin>:1: not a 32-bit integer: '" + std::string(40, 'z') + "...'\n");
-
-    TempFile file("1\n2\n\n3 y\n");
-    const Ran f = runCli({"sort", file.path});
-    EXPECT_EQ(f.status, 2);
-    EXPECT_EQ(f.out, "");
-    EXPECT_EQ(f.err, "tessik: " + file.path + ":4: not a 32-bit integer: 'y'\n");
+    // A runaway line is cut short so the message stays one line.
+    const Ran r = runCli({"sort", "-n", "-a", "engine"}, std::string(10000, 'z'));
+    EXPECT_EQ(r.err, "tessik: -:1" + what + std::string(40, 'z') + "...'\n");
+    const Ran o = runCli({"sort", "-a", "engine"}, "1\n");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("it needs -n"), std::string::npos) << o.err;
 }
 
 TEST(CliSortTest, UnreadableFileNamesTheFile) {

@@ -4,15 +4,15 @@ set -u
 tessik="$1"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-out=$(printf '3 1\n2\n' | "$tessik" sort) || fail "sort exited $?"
+out=$(printf '3\n1\n2\n' | "$tessik" sort) || fail "sort exited $?"
 [ "$out" = "$(printf '1\n2\n3')" ] || fail "sort output: $out"
 
-out=$(printf '3 1 2' | "$tessik" sort --descending --stats 2>/tmp/tessik_e2e_err.$$) || fail "stats run"
+out=$(printf '3\n1\n2' | "$tessik" sort -n -a engine --descending --stats 2>/tmp/tessik_e2e_err.$$) || fail "stats run"
 [ "$out" = "$(printf '3\n2\n1')" ] || fail "descending output: $out"
 grep -q '^comparisons: 4$' /tmp/tessik_e2e_err.$$ || fail "stats: $(cat /tmp/tessik_e2e_err.$$)"
 rm -f /tmp/tessik_e2e_err.$$
 
-out=$(printf '1 two 3' | "$tessik" sort 2>/dev/null); status=$?
+out=$(printf '1\ntwo\n3' | "$tessik" sort -n -a engine 2>/dev/null); status=$?
 [ $status -eq 2 ] || fail "bad input exit status $status"
 [ -z "$out" ] || fail "bad input wrote to standard output: $out"
 

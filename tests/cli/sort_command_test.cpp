@@ -21,7 +21,7 @@ using test::RunCli;
 using test::TempFile;
 
 TEST(SortOptionsTest, AcceptedForms) {
-    TempFile a("5 1\n"), b("4\n2");
+    TempFile a("5\n1\n"), b("4\n2");
     struct Case {
         std::vector<std::string> args;
         const char* out;
@@ -34,7 +34,7 @@ TEST(SortOptionsTest, AcceptedForms) {
         {{"sort", "--descending", a.path}, "5\n1\n"},
         {{"sort", a.path, "-", b.path}, "1\n2\n3\n4\n5\n"},  // '-' is standard input: "3"
         {{"sort", "--", a.path}, "1\n5\n"},
-        // sort's habits: -n is what it does anyway, -s changes nothing on integers.
+        // sort's habits.
         {{"sort", "-rn", a.path}, "5\n1\n"},
         {{"sort", "-nrs", a.path}, "5\n1\n"},
         {{"sort", "-rs", a.path}, "5\n1\n"},
@@ -87,13 +87,13 @@ TEST(SortOptionsTest, RefusedFormsExit2WithOneLine) {
         {{"sort", "-rq"}, "tessik sort: unknown option '-q' in '-rq' (see 'tessik sort --help')"},
         {{"sort", "--reverse=yes"},
          "tessik sort: unknown option '--reverse=yes' (see 'tessik sort --help')"},
-        {{"sort", "--stat"}, "tessik sort: unknown option '--stat' (see 'tessik sort --help')"},
+        {{"sort", "--sta"}, "tessik sort: option '--sta' is ambiguous; possibilities: '--stable' '--stats'"},
         {{"--versio"}, "tessik: unknown command '--versio' (see 'tessik --help')"},
         {{"sort", "-a"}, "tessik sort: option -a needs a value"},
         {{"sort", "-a", "quick"},
          "tessik sort: invalid value for -a: 'quick' (expected engine, tessik, stable, power, fast)"},
-        {{"sort", "--check=quiet"},
-         "tessik sort: unknown option '--check=quiet' (see 'tessik sort --help')"},
+        {{"sort", "--check=loud"},
+         "tessik sort: invalid value for --check: 'loud' (expected quiet, silent or diagnose-first)"},
         {{"sort", "-c", "-o", "x"}, "tessik sort: -c and -o do not go together"},
         {{"sort", "-C", "--stats"}, "tessik sort: -C and --stats do not go together"},
         {{"sort", "-m", "--stats"}, "tessik sort: -m and --stats do not go together"},
@@ -142,8 +142,8 @@ TEST(SortOutputTest, WriteToAFullDevice) {
     EXPECT_EQ(r.err, "tessik sort: cannot write '/dev/full': No space left on device\n");
 
     r = RunCli({"sort", "-o", "/nonexistent/out"}, "2 1");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tessik sort: cannot write '/nonexistent/out': No such file or directory\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tessik sort: open failed: /nonexistent/out: No such file or directory\n");
 
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--help"}, {"--version"}, {"sort", "--help"},
@@ -158,55 +158,49 @@ TEST(SortOutputTest, WriteToAFullDevice) {
 
     // Statistics onto a full standard error: no message can get out, but the
     // status tells.
-    r = RunCli({"sort", "--stats"}, "2 1", nullptr, "/dev/full");
+    r = RunCli({"sort", "--stats"}, "2\n1", nullptr, "/dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "1\n2\n");
 }
 
-TEST(SortInputTest, CrOnlyLineEndsCountAsLines) {
-    const char* inputs[] = {"1\r2\r\rx", "1\n2\n\nx", "1\r\n2\r\n\r\nx", "1\r2\n\r\nx"};
-    for (const char* input : inputs) {
-        const Ran r = RunCli({"sort"}, input);
-        EXPECT_EQ(r.err, "tessik: <stdin>:4: not a 32-bit integer: 'x'\n") << input;
-    }
+// Only the delimiter ends a line: a CR is one of its bytes, and is written back.
+TEST(SortInputTest, CarriageReturnsStayInTheirLines) {
+    const Ran r = RunCli({"sort", "-n"}, "3\r\n1\r2\n\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\r\n1\r2\n3\r\n");
 }
 
-TEST(SortInputTest, TokensFileNamesAndOptionsAreShownEscaped) {
+TEST(SortInputTest, LinesFileNamesAndOptionsAreShownEscaped) {
     struct Case {
         std::vector<std::string> args;
         std::string input;
         std::string err;
+        int status;
     };
     const std::string accent = "\xc3\xa9";  // é, two bytes
+    // -c names the line out of order: after "\xff", each of these.
+    const std::string c = "tessik: -:2: disorder: ";
     const Case cases[] = {
-        {{"sort"}, std::string("1 a\0b 2", 7), "tessik: <stdin>:1: not a 32-bit integer: 'a\\x00b'"},
-        {{"sort"}, "7 \x1b[2J\x1b]0;owned\x07", "tessik: <stdin>:1: not a 32-bit integer: "
-                                               "'\\x1b[2J\\x1b]0;owned\\x07'"},
-        {{"sort"}, "\xc2\x9b" "31m", "tessik: <stdin>:1: not a 32-bit integer: '\\xc2\\x9b31m'"},
-        {{"sort"}, "\xff\xfe", "tessik: <stdin>:1: not a 32-bit integer: '\\xff\\xfe'"},
-        {{"sort"}, "back\\slash", "tessik: <stdin>:1: not a 32-bit integer: 'back\\\\slash'"},
-        {{"sort"}, "caf" + accent, "tessik: <stdin>:1: not a 32-bit integer: 'caf" + accent + "'"},
-        // Cut at 40 bytes would split the é at bytes 40-41: cut before it.
-        {{"sort"}, std::string(39, 'a') + accent + "zz",
-         "tessik: <stdin>:1: not a 32-bit integer: '" + std::string(39, 'a') + "...'"},
-        {{"sort"}, std::string(38, 'a') + accent + "zz",
-         "tessik: <stdin>:1: not a 32-bit integer: '" + std::string(38, 'a') + accent + "...'"},
+        {{"sort", "-c"}, std::string("\xff\na\0b", 5), c + "a\\x00b", 1},
+        {{"sort", "-c"}, "\xff\n\x1b[2J\x1b]0;owned\x07", c + "\\x1b[2J\\x1b]0;owned\\x07", 1},
+        {{"sort", "-c"}, "\xff\n\xc2\x9b" "31m", c + "\\xc2\\x9b31m", 1},
+        {{"sort", "-c"}, "\xff\nback\\slash", c + "back\\\\slash", 1},
+        {{"sort", "-c"}, "\xff\ncaf" + accent, c + "caf" + accent, 1},
+        {{"sort", "-c"}, "\xff\n1 \u200F\u2066\u061C", c + "1 \\xe2\\x80\\x8f\\xe2\\x81\\xa6\\xd8\\x9c", 1},
         {{"sort", "/nonexistent/\x1b[31mred"}, "",
-         "tessik: cannot read '/nonexistent/\\x1b[31mred': No such file or directory"},
-        {{"sort", "--\x1b[2J"}, "", "tessik sort: unknown option '--\\x1b[2J' (see 'tessik sort --help')"},
-        {{"bench", "--shape", "\x1b[2J"}, "", "tessik bench: unknown shape '\\x1b[2J'"},
-        {{"\x07"}, "", "tessik: unknown command '\\x07' (see 'tessik --help')"},
+         "tessik: cannot read '/nonexistent/\\x1b[31mred': No such file or directory", 2},
+        {{"sort", "--\x1b[2J"}, "", "tessik sort: unknown option '--\\x1b[2J' (see 'tessik sort --help')", 2},
+        {{"bench", "--shape", "\x1b[2J"}, "", "tessik bench: unknown shape '\\x1b[2J'", 2},
+        {{"\x07"}, "", "tessik: unknown command '\\x07' (see 'tessik --help')", 2},
         // U+202E would show the rest of the line backwards; U+200F, U+2066 and
         // U+061C are bidirectional controls too.
         {{"sort", "/nonexistent/\u202Egnp.exe"}, "",
-         "tessik: cannot read '/nonexistent/\\xe2\\x80\\xaegnp.exe': No such file or directory"},
-        {{"sort"}, "1 \u200F\u2066\u061C", "tessik: <stdin>:1: not a 32-bit integer: "
-                                          "'\\xe2\\x80\\x8f\\xe2\\x81\\xa6\\xd8\\x9c'"},
+         "tessik: cannot read '/nonexistent/\\xe2\\x80\\xaegnp.exe': No such file or directory", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
         const Ran r = RunCli(c.args, c.input);
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
         EXPECT_EQ(r.err.back(), '\n');
@@ -222,52 +216,19 @@ TEST(SortInputTest, AFileShortenedWhileReadIsNoCrash) {
     std::string text;
     for (int i = 0; i < 400000; ++i) text += "123456\n";  // 2.8 MB, beyond the first read
     TempFile file(text);
-    int64_t values = 0;
-    InputReader reader([&](int32_t) {
-        if (values++ == 0) {
-            EXPECT_EQ(truncate(file.path.c_str(), 7 * 10), 0);
-        }
+    bool cut = false;
+    InputReader reader('\n', [&] {
+        if (!cut) EXPECT_EQ(truncate(file.path.c_str(), 7 * 10), 0);
+        cut = true;
     });
     reader.ReadFile(file.path);
-    EXPECT_GE(values, 10);
-    EXPECT_LT(values, 400000);
+    reader.Split();
+    EXPECT_GE(reader.Lines(), 10u);
+    EXPECT_LT(reader.Lines(), 400000u);
 
     const Ran r = RunCli({"sort", file.path});  // what is left of it
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, text.substr(0, 70));
-}
-
-// Endless input: a bad token stops the run at once, after a bounded read.
-TEST(SortInputTest, ABadTokenInEndlessInputStopsAtOnce) {
-    const Ran r = RunCli({"sort", "/dev/zero"});
-    EXPECT_EQ(r.status, 2);
-    std::string nuls;
-    for (int i = 0; i < 40; ++i) nuls += "\\x00";
-    EXPECT_EQ(r.err, "tessik: /dev/zero:1: not a 32-bit integer: '" + nuls + "...'\n");
-
-    // Good values, then an endless bad token: no more is read than a buffer.
-    static size_t served;
-    served = 0;
-    cookie_io_functions_t endless{};
-    endless.read = [](void*, char* buf, size_t size) -> ssize_t {
-        for (size_t i = 0; i < size; ++i) buf[i] = served + i < 6 ? "1 2 3 "[served + i] : 'x';
-        served += size;
-        return static_cast<ssize_t>(size);
-    };
-    std::FILE* f = fopencookie(nullptr, "r", endless);
-    ASSERT_NE(f, nullptr);
-    int values = 0;
-    InputReader reader([&](int32_t) { ++values; });
-    try {
-        reader.Read(f, "endless");
-        ADD_FAILURE() << "no error";
-    } catch (const CliError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "tessik: endless:1: not a 32-bit integer: '" + std::string(40, 'x') + "...'");
-    }
-    std::fclose(f);
-    EXPECT_EQ(values, 3);
-    EXPECT_LE(served, size_t{1} << 20);
 }
 
 }  // namespace

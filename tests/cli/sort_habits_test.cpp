@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -139,21 +141,22 @@ int64_t ComparisonsIn(const std::string& err) {
 // Every sort of -a sorts alike; the Tessik rule's bad case costs what the
 // help says (about k^3/6 comparisons) and power does not have it.
 TEST(SortAlgorithmsTest, EverySortAgreesAndTheBadCaseIsAsDocumented) {
-    const std::string input = "5 -3 9 9 0 2147483647 -2147483648 7 5 1 1 8\n";
-    const Ran expected = RunCli({"sort", "-r"}, input);
+    const std::string input = "5\n-3\n9\n9\n0\n2147483647\n-2147483648\n7\n5\n1\n1\n8\n";
+    const Ran expected = RunCli({"sort", "-nr"}, input);
     for (const SortAlgorithm& a : SortAlgorithms()) {
         SCOPED_TRACE(std::string(a.name));
-        const Ran r = RunCli({"sort", "-r", "--algorithm", std::string(a.name)}, input);
+        const Ran r = RunCli({"sort", "-nr", "--algorithm", std::string(a.name)}, input);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, expected.out);
-        EXPECT_EQ(RunCli({"sort", "-ua" + std::string(a.name)}, input).out,
-                  "-2147483648\n-3\n0\n1\n5\n7\n8\n9\n2147483647\n");
+        if (a.id != program::SortId::Tessik)  // not stable, so not with -u
+            EXPECT_EQ(RunCli({"sort", "-nua" + std::string(a.name)}, input).out,
+                      "-2147483648\n-3\n0\n1\n5\n7\n8\n9\n2147483647\n");
     }
     const int k = 200;
     const std::string runs = ShrinkingRuns(k);
-    const Ran engine = RunCli({"sort", "--stats"}, runs);
-    const Ran power = RunCli({"sort", "--stats", "-a", "power"}, runs);
-    const Ran tessik = RunCli({"sort", "--stats", "-a", "tessik"}, runs);
+    const Ran engine = RunCli({"sort", "-n", "--stats", "-a", "engine"}, runs);
+    const Ran power = RunCli({"sort", "-n", "--stats", "-a", "power"}, runs);
+    const Ran tessik = RunCli({"sort", "-n", "--stats", "-a", "tessik"}, runs);
     ASSERT_EQ(engine.out, power.out);
     const double cube = std::pow(k, 3) / 6;
     EXPECT_GT(ComparisonsIn(engine.err), 0.9 * cube) << engine.err;
@@ -172,18 +175,48 @@ TEST(SortAlgorithmsTest, EverySortAgreesAndTheBadCaseIsAsDocumented) {
 // -o onto its own input: a failure after the output is opened, or while its
 // buffer is made, leaves the input as it was and no file behind.
 TEST(SortOutputSafetyTest, AFailureLeavesTheInputIntact) {
-    for (FaultPoint point : {FaultPoint::OutputBuffer, FaultPoint::OutputOpened}) {
+    for (FaultPoint point : {FaultPoint::OutputBuffer, FaultPoint::OutputOpened, FaultPoint::CopyWritten}) {
+        for (const char* merge : {"-s", "-m"}) {
+            TempDir dir;
+            const std::string file = dir.Write("values", "3\n1\n2\n");
+            const std::string other = dir.Write("other", "0\n");
+            static FaultPoint failAt;
+            failAt = point;
+            const FaultHook previous = SetFaultHook([](FaultPoint p) {
+                if (p == failAt) throw std::bad_alloc();
+            });
+            // With -m the input is in order and merged with another.
+            if (std::string(merge) == "-m") dir.Write("values", "1\n2\n3\n");
+            const std::string before = dir.Read("values");
+            const Ran r = RunCli({"sort", merge, "-o", file, file, other});
+            SetFaultHook(previous);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "tessik: out of memory\n");
+            EXPECT_EQ(dir.Read("values"), before);
+            std::vector<std::string> names = dir.Names();
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"other", "values"}));
+        }
+    }
+}
+
+// A signal while -o writes onto an input removes the temporary copy and
+// leaves the input as it was.
+TEST(SortOutputSafetyTest, ASignalLeavesNoTemporaryFile) {
+    for (int sig : {SIGINT, SIGTERM}) {
         TempDir dir;
         const std::string file = dir.Write("values", "3\n1\n2\n");
-        static FaultPoint failAt;
-        failAt = point;
-        const FaultHook previous = SetFaultHook([](FaultPoint p) {
-            if (p == failAt) throw std::bad_alloc();
-        });
-        const Ran r = RunCli({"sort", "-o", file, file});
-        SetFaultHook(previous);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "tessik: out of memory\n");
+        static int raised;
+        raised = sig;
+        EXPECT_EXIT(
+            {
+                SetFaultHook([](FaultPoint p) {
+                    if (p == FaultPoint::CopyWritten) raise(raised);
+                });
+                RunCli({"sort", "-o", file, file});
+                std::exit(0);
+            },
+            testing::KilledBySignal(sig), "");
         EXPECT_EQ(dir.Read("values"), "3\n1\n2\n");
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"values"});
     }

@@ -39,7 +39,7 @@ struct Command {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {kUsedBySort, {"sort", "--help"},
-         [](const std::string& name) { return std::vector<std::string>{"sort", "-a", name}; }},
+         [](const std::string& name) { return std::vector<std::string>{"sort", "-n", "-a", name}; }},
         {kUsedByBench, {"bench", "--help"},
          [](const std::string& name) {
              return std::vector<std::string>{"bench", "--count", "40", "--repeat", "1",
