@@ -259,7 +259,7 @@ void TForm2::btnSortClick(QObject* /*Sender*/) {
 }
 
 void TForm2::btnWatchClick(QObject* /*Sender*/) {
-    if (!fWatch) fWatch = new TWatchWindow(this);
+    if (!fWatch) fWatch = new WatchWindow(this);
     fWatch->show();
     fWatch->raise();
     fWatch->activateWindow();

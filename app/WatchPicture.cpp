@@ -23,6 +23,16 @@ constexpr int kStackShown = 16;   // stack levels drawn at most; the rest counte
 
 QString Number(std::uint64_t v) { return QLocale().toString(static_cast<qulonglong>(v)); }
 
+// A value short enough for a stack box: as it is up to four digits, else in
+// thousands, millions or thousands of millions (32-bit values reach 2.1G).
+QString ShortNumber(std::int32_t v) {
+    const double a = std::abs(static_cast<double>(v));
+    if (a < 10000) return QString::number(v);
+    const auto [unit, suffix] = a < 1e6 ? std::pair{1e3, 'k'} : a < 1e9 ? std::pair{1e6, 'M'} : std::pair{1e9, 'G'};
+    const double scaled = v / unit;
+    return QString::number(scaled, 'f', std::abs(scaled) < 10 ? 1 : 0) + QChar(suffix);
+}
+
 // A colour between the palette's text and base colours, for what is drawn
 // faintly on either a light or a dark desktop.
 QColor Faint(const QPalette& pal, double textShare) {
@@ -40,40 +50,43 @@ QColor RunColour(int run) {
     return QColor(kOkabeIto[static_cast<std::size_t>(run) % kOkabeIto.size()]);
 }
 
-TWatchPicture::TWatchPicture(QWidget* parent) : QWidget(parent) {
+WatchPicture::WatchPicture(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-TWatchPicture::~TWatchPicture() = default;
+WatchPicture::~WatchPicture() = default;
 
-void TWatchPicture::setTrace(std::shared_ptr<TraceReplay> replay, const QString& inputTitle) {
+void WatchPicture::setTrace(std::shared_ptr<TraceReplay> replay, const QString& inputTitle) {
     fReplay = std::move(replay);
     fInputTitle = inputTitle;
     if (fReplay) {
         const auto& values = fReplay->GetTrace().values;
+        // The scale always holds zero, so that every bar stands on (or hangs
+        // from) one baseline and its length is its value.
         const auto [low, high] = std::minmax_element(values.begin(), values.end());
-        fLow = values.empty() ? 0 : *low;
-        fHigh = values.empty() ? 1 : std::max(*high, fLow + 1);
+        fLow = values.empty() ? 0 : std::min<double>(0, *low);
+        fHigh = values.empty() ? 1 : std::max<double>(0, *high);
+        if (fHigh <= fLow) fHigh = fLow + 1;
         fTreeHeight = 1;
         for (const MergeNode& node : fReplay->Tree()) fTreeHeight = std::max(fTreeHeight, node.height);
     }
     update();
 }
 
-void TWatchPicture::setPosition(std::size_t position) {
+void WatchPicture::setPosition(std::size_t position) {
     if (!fReplay) return;
     fReplay->SeekTo(std::min(position, fReplay->EventCount()));
     update();
 }
 
-void TWatchPicture::paintEvent(QPaintEvent*) {
+void WatchPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Base));
     Paint(p, QRectF(rect()).adjusted(8, 6, -8, -6));
 }
 
-bool TWatchPicture::event(QEvent* e) {
+bool WatchPicture::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         const QString tip = TipAt(help->pos(), QRectF(rect()).adjusted(8, 6, -8, -6));
@@ -84,7 +97,7 @@ bool TWatchPicture::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-TWatchPicture::Layout TWatchPicture::LayOut(const QRectF& area) const {
+WatchPicture::Layout WatchPicture::LayOut(const QRectF& area) const {
     Layout l;
     const double w = area.width();
     double y = area.top();
@@ -104,13 +117,17 @@ TWatchPicture::Layout TWatchPicture::LayOut(const QRectF& area) const {
     return l;
 }
 
-double TWatchPicture::BarTop(const QRectF& r, std::int32_t element) const {
+double WatchPicture::Baseline(const QRectF& r) const { return r.bottom() + fLow / (fHigh - fLow) * r.height(); }
+
+std::pair<double, double> WatchPicture::BarSpan(const QRectF& r, std::int32_t element) const {
     const double v = fReplay->GetTrace().values[static_cast<std::size_t>(element)];
-    const double share = (v - fLow) / static_cast<double>(fHigh - fLow);
-    return r.bottom() - std::max(2.0, share * r.height());
+    const double zero = Baseline(r);
+    // At least a pixel, so that a zero (or a tiny value) is seen to be there.
+    const double length = std::max(1.0, std::abs(v) / (fHigh - fLow) * r.height());
+    return v < 0 ? std::pair{zero, zero + length} : std::pair{zero - length, zero};
 }
 
-void TWatchPicture::Paint(QPainter& p, const QRectF& area) const {
+void WatchPicture::Paint(QPainter& p, const QRectF& area) const {
     const QPalette& pal = palette();
     p.save();
     p.setFont(font());
@@ -160,7 +177,7 @@ void TWatchPicture::Paint(QPainter& p, const QRectF& area) const {
     p.restore();
 }
 
-void TWatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vector<std::int32_t>& order,
+void WatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vector<std::int32_t>& order,
                                   const std::vector<std::int32_t>& placeOf, const ListMarks& marks) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
@@ -183,11 +200,15 @@ void TWatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::ve
     if (marks.moved) band(*marks.moved, highlight);
 
     p.setRenderHint(QPainter::Antialiasing, false);
+    if (fLow < 0) {  // under the bars, which all touch it
+        p.setPen(QPen(Faint(pal, 0.6), 1.0));
+        p.drawLine(QPointF(bars.left(), Baseline(bars)), QPointF(bars.right(), Baseline(bars)));
+    }
     const double barWidth = w > 3 ? w - 1 : w;
     for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t e = order[i];
-        const double top = BarTop(bars, e);
-        p.fillRect(QRectF(bars.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), bars.bottom() - top),
+        const auto [top, bottom] = BarSpan(bars, e);
+        p.fillRect(QRectF(bars.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), bottom - top),
                    RunColour(replay.RunOf(e)));
     }
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -220,7 +241,7 @@ void TWatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::ve
             p.setBrush(marks.compared->result && e == marks.compared->x ? QBrush(ink) : Qt::NoBrush);
             p.drawPath(tri);
             p.setPen(QPen(ink, 1.0, Qt::DotLine));
-            p.drawLine(QPointF(cx, BarTop(bars, e) - 2), QPointF(cx, bars.top()));
+            p.drawLine(QPointF(cx, BarSpan(bars, e).first - 2), QPointF(cx, bars.top()));
         }
         p.setBrush(Qt::NoBrush);
     }
@@ -243,7 +264,7 @@ void TWatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::ve
     links(marks.newLinks, Qt::SolidLine);
 }
 
-void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListMarks& marks) const {
+void WatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListMarks& marks) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
     const std::size_t n = replay.Size();
@@ -258,8 +279,8 @@ void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListM
     const double barWidth = w > 3 ? w - 1 : w;
     for (std::size_t i = 0; i < n; ++i) {
         const auto e = static_cast<std::int32_t>(i);
-        const double top = BarTop(nodes, e);
-        p.fillRect(QRectF(nodes.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), nodes.bottom() - top),
+        const auto [top, bottom] = BarSpan(nodes, e);
+        p.fillRect(QRectF(nodes.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), bottom - top),
                    RunColour(replay.RunOf(e)));
     }
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -319,10 +340,10 @@ void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListM
     links(marks.newLinks, Qt::SolidLine);
 }
 
-std::vector<QRectF> TWatchPicture::StackBoxes(const QRectF& r) const {
+std::vector<QRectF> WatchPicture::StackBoxes(const QRectF& r) const {
     const auto stack = fReplay->Stack();
     const double gap = fReplay->GetTrace().sort == TraceSort::Power ? 22 : 8;
-    const double width = 64;
+    const double width = 76;  // room for "-1.4G…-2.0G"
     const auto fit = static_cast<std::size_t>(std::max(1.0, (r.width() - 20 + gap) / (width + gap)));
     const std::size_t shown = std::min({stack.size(), fit, static_cast<std::size_t>(kStackShown)});
     std::vector<QRectF> boxes;
@@ -333,7 +354,7 @@ std::vector<QRectF> TWatchPicture::StackBoxes(const QRectF& r) const {
     return boxes;
 }
 
-void TWatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
+void WatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
     const auto stack = replay.Stack();
@@ -361,10 +382,10 @@ void TWatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
         p.setPen(pal.color(QPalette::WindowText));
         p.drawText(boxes[i].adjusted(2, 1, -2, 0), Qt::AlignHCenter | Qt::AlignTop, Number(node.run.count));
         p.setPen(Faint(pal, 0.7));
+        const QString span = ShortNumber(values[static_cast<std::size_t>(node.run.first)]) + QStringLiteral("…") +
+                             ShortNumber(values[static_cast<std::size_t>(node.run.last)]);
         p.drawText(boxes[i].adjusted(1, 0, -1, -1), Qt::AlignHCenter | Qt::AlignBottom,
-                   QStringLiteral("%1…%2")
-                       .arg(values[static_cast<std::size_t>(node.run.first)])
-                       .arg(values[static_cast<std::size_t>(node.run.last)]));
+                   p.fontMetrics().elidedText(span, Qt::ElideMiddle, static_cast<int>(boxes[i].width()) - 2));
         if (power && level + 1 < stack.size() && powers[level] >= 0) {
             p.setPen(pal.color(QPalette::WindowText));
             p.drawText(QRectF(boxes[i].right(), boxes[i].top(), 22, 36), Qt::AlignCenter,
@@ -398,7 +419,7 @@ void TWatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rule);
 }
 
-void TWatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
+void WatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
     const std::size_t n = replay.Size();
@@ -433,7 +454,7 @@ void TWatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
     p.drawPath(edges);
 }
 
-void TWatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
+void WatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
     const double bound = replay.EntropyBound();
@@ -445,7 +466,7 @@ void TWatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
-QString TWatchPicture::TipAt(const QPointF& at, const QRectF& area) const {
+QString WatchPicture::TipAt(const QPointF& at, const QRectF& area) const {
     if (!fReplay || fReplay->Size() == 0) return {};
     const TraceReplay& replay = *fReplay;
     const Layout l = LayOut(area);

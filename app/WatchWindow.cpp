@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/WatchPicture.h"
@@ -38,13 +39,13 @@ double EventsPerSecond(int slider) { return std::pow(10.0, slider / 25.0); }
 
 // ---------------------------------------------------------------- timeline
 
-TWatchTimeline::TWatchTimeline(QWidget* parent) : QWidget(parent) {
+WatchTimeline::WatchTimeline(QWidget* parent) : QWidget(parent) {
     setToolTip(tr("Timeline: drag to any step. Ticks: merges of the first sort (above) and the second (below)"));
     setMinimumWidth(200);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TWatchTimeline::setMarks(std::vector<std::size_t> first, std::vector<std::size_t> second, std::size_t length) {
+void WatchTimeline::setMarks(std::vector<std::size_t> first, std::vector<std::size_t> second, std::size_t length) {
     fFirst = std::move(first);
     fSecond = std::move(second);
     fLength = length;
@@ -52,23 +53,23 @@ void TWatchTimeline::setMarks(std::vector<std::size_t> first, std::vector<std::s
     update();
 }
 
-void TWatchTimeline::setPosition(std::size_t position) {
+void WatchTimeline::setPosition(std::size_t position) {
     fPosition = std::min(position, fLength);
     update();
 }
 
-std::size_t TWatchTimeline::PositionAt(double x) const {
+std::size_t WatchTimeline::PositionAt(double x) const {
     const double share = std::clamp((x - 6) / std::max(1.0, width() - 12.0), 0.0, 1.0);
     return static_cast<std::size_t>(std::llround(share * static_cast<double>(fLength)));
 }
 
-void TWatchTimeline::mousePressEvent(QMouseEvent* e) { emit moved(PositionAt(e->position().x())); }
+void WatchTimeline::mousePressEvent(QMouseEvent* e) { emit moved(PositionAt(e->position().x())); }
 
-void TWatchTimeline::mouseMoveEvent(QMouseEvent* e) {
+void WatchTimeline::mouseMoveEvent(QMouseEvent* e) {
     if (e->buttons() & Qt::LeftButton) emit moved(PositionAt(e->position().x()));
 }
 
-void TWatchTimeline::paintEvent(QPaintEvent*) {
+void WatchTimeline::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
@@ -89,21 +90,23 @@ void TWatchTimeline::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------------ window
 
-TWatchWindow::TWatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(tr("Watch the sort"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     cmbSort = new QComboBox;
     cmbSecondSort = new QComboBox;
     cmbSecondSort->addItem(tr("none"));
+    // The combos list the catalogues in their order: an item's index is its
+    // place there.
     for (const TraceSortInfo& s : AllTraceSorts()) {
-        cmbSort->addItem(Text(s.title), static_cast<int>(s.sort));
-        cmbSecondSort->addItem(Text(s.title), static_cast<int>(s.sort));
+        cmbSort->addItem(Text(s.title));
+        cmbSecondSort->addItem(Text(s.title));
     }
     cmbSort->setToolTip(tr("The sort shown on the left"));
     cmbSecondSort->setToolTip(tr("A second sort of the same input, shown on the right"));
     cmbShape = new QComboBox;
-    for (const ShapeInfo& s : AllShapes()) cmbShape->addItem(Text(s.name), static_cast<int>(s.shape));
+    for (const ShapeInfo& s : AllShapes()) cmbShape->addItem(Text(s.name));
     cmbShape->setToolTip(tr("The order of the input"));
     spnCount = new QSpinBox;
     spnCount->setRange(8, 1000);
@@ -125,7 +128,7 @@ TWatchWindow::TWatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     cmbStep->addItems({tr("by event"), tr("by comparison"), tr("by move"), tr("by merge")});
     cmbStep->setCurrentIndex(1);
     cmbStep->setToolTip(tr("What a step goes to"));
-    Timeline = new TWatchTimeline;
+    Timeline = new WatchTimeline;
     sldSpeed = new QSlider(Qt::Horizontal);
     sldSpeed->setRange(0, 100);
     sldSpeed->setValue(50);
@@ -136,8 +139,8 @@ TWatchWindow::TWatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     btnExport = new QPushButton(tr("Export…"));
     btnExport->setToolTip(tr("Save the picture as PNG or SVG"));
 
-    PictureA = new TWatchPicture;
-    PictureB = new TWatchPicture;
+    PictureA = new WatchPicture;
+    PictureB = new WatchPicture;
     fPictures = new QWidget;
     auto* pictures = new QHBoxLayout(fPictures);
     pictures->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +184,7 @@ TWatchWindow::TWatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(btnPlay, &QPushButton::clicked, this, [this] { setPlaying(!Playing()); });
     connect(btnBack, &QPushButton::clicked, this, [this] { Step(-1, static_cast<StepUnit>(cmbStep->currentIndex())); });
     connect(btnForward, &QPushButton::clicked, this, [this] { Step(1, static_cast<StepUnit>(cmbStep->currentIndex())); });
-    connect(Timeline, &TWatchTimeline::moved, this, [this](std::size_t k) { SeekTo(k); });
+    connect(Timeline, &WatchTimeline::moved, this, [this](std::size_t k) { SeekTo(k); });
     const auto speed = [this] {
         lblSpeed->setText(tr("%1 steps/s").arg(QLocale().toString(std::llround(EventsPerSecond(sldSpeed->value())))));
     };
@@ -192,38 +195,69 @@ TWatchWindow::TWatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                                                           tr("PNG image (*.png);;SVG drawing (*.svg)"));
         if (!path.isEmpty()) ExportPicture(path);
     });
-    for (QComboBox* c : {cmbSort, cmbSecondSort, cmbShape})
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
-    for (QSpinBox* s : {spnCount, spnSeed}) connect(s, &QSpinBox::valueChanged, this, [this] { Rebuild(); });
-    connect(chbDescending, &QCheckBox::toggled, this, [this] { Rebuild(); });
+    const auto changed = [this](auto write) {
+        return [this, write](auto value) {
+            write(fSettings, value);
+            Rebuild();
+        };
+    };
+    connect(cmbSort, &QComboBox::currentIndexChanged, this,
+            changed([](WatchSettings& s, int i) { s.first = AllTraceSorts()[static_cast<std::size_t>(i)].sort; }));
+    connect(cmbSecondSort, &QComboBox::currentIndexChanged, this, changed([](WatchSettings& s, int i) {
+                s.second = i > 0 ? std::optional(AllTraceSorts()[static_cast<std::size_t>(i - 1)].sort) : std::nullopt;
+            }));
+    connect(cmbShape, &QComboBox::currentIndexChanged, this,
+            changed([](WatchSettings& s, int i) { s.shape = AllShapes()[static_cast<std::size_t>(i)].shape; }));
+    connect(spnCount, &QSpinBox::valueChanged, this, changed([](WatchSettings& s, int v) { s.count = v; }));
+    connect(spnSeed, &QSpinBox::valueChanged, this,
+            changed([](WatchSettings& s, int v) { s.seed = static_cast<std::uint32_t>(v); }));
+    connect(chbDescending, &QCheckBox::toggled, this, changed([](WatchSettings& s, bool v) { s.descending = v; }));
 
     resize(1180, 760);
+    ShowSettings();
     Rebuild();
     PictureA->setFocus();
 }
 
-TWatchWindow::~TWatchWindow() = default;
+WatchWindow::~WatchWindow() = default;
 
-void TWatchWindow::Watch(Shape shape, int n, std::uint32_t seed, TraceSort first, std::optional<TraceSort> second,
-                         bool descending) {
-    // Set quietly, then rebuilt once.
-    const QSignalBlocker b1(cmbSort), b2(cmbSecondSort), b3(cmbShape), b4(spnCount), b5(spnSeed), b6(chbDescending);
-    cmbSort->setCurrentIndex(cmbSort->findData(static_cast<int>(first)));
-    cmbSecondSort->setCurrentIndex(second ? cmbSecondSort->findData(static_cast<int>(*second)) : 0);
-    cmbShape->setCurrentIndex(cmbShape->findData(static_cast<int>(shape)));
-    spnCount->setValue(n);
-    spnSeed->setValue(static_cast<int>(seed));
-    chbDescending->setChecked(descending);
+void WatchWindow::Watch(Shape shape, int n, std::uint32_t seed, TraceSort first, std::optional<TraceSort> second,
+                        bool descending) {
+    Watch(WatchSettings{shape, n, seed, first, second, descending});
+}
+
+void WatchWindow::Watch(const WatchSettings& settings) {
+    fSettings = settings;
+    ShowSettings();
     Rebuild();
 }
 
-void TWatchWindow::Rebuild() {
+void WatchWindow::ShowSettings() {
+    const QSignalBlocker b1(cmbSort), b2(cmbSecondSort), b3(cmbShape), b4(spnCount), b5(spnSeed), b6(chbDescending);
+    const auto sortIndex = [](TraceSort sort) {
+        const auto sorts = AllTraceSorts();
+        return static_cast<int>(std::find_if(sorts.begin(), sorts.end(), [&](const TraceSortInfo& s) { return s.sort == sort; }) -
+                                sorts.begin());
+    };
+    const auto shapes = AllShapes();
+    cmbSort->setCurrentIndex(sortIndex(fSettings.first));
+    cmbSecondSort->setCurrentIndex(fSettings.second ? sortIndex(*fSettings.second) + 1 : 0);
+    cmbShape->setCurrentIndex(static_cast<int>(
+        std::find_if(shapes.begin(), shapes.end(), [&](const ShapeInfo& s) { return s.shape == fSettings.shape; }) -
+        shapes.begin()));
+    spnCount->setValue(fSettings.count);
+    spnSeed->setValue(static_cast<int>(fSettings.seed));
+    chbDescending->setChecked(fSettings.descending);
+}
+
+void WatchWindow::Rebuild() {
     setPlaying(false);
-    const auto shape = static_cast<Shape>(cmbShape->currentData().toInt());
-    const std::uint32_t seed = static_cast<std::uint32_t>(spnSeed->value());
-    const std::vector<std::int32_t> values = MakeValues(shape, spnCount->value(), seed, kRange);
-    const bool descending = chbDescending->isChecked();
-    const QString title = tr("%1, n = %2, %3").arg(cmbShape->currentText()).arg(values.size())
+    const WatchSettings& s = fSettings;
+    const Shape shape = s.shape;
+    const std::uint32_t seed = s.seed;
+    const std::vector<std::int32_t> values = MakeValues(shape, s.count, seed, kRange);
+    const bool descending = s.descending;
+    const QString title = tr("%1, n = %2, %3").arg(Text(ShapeName(shape))).arg(values.size())
                               .arg(descending ? tr("descending") : tr("ascending"));
     const auto make = [&](TraceSort sort) {
         Trace trace = RecordTrace(values, sort, descending);
@@ -231,9 +265,9 @@ void TWatchWindow::Rebuild() {
         trace.seed = seed;
         return std::make_shared<TraceReplay>(std::move(trace));
     };
-    PictureA->setTrace(make(static_cast<TraceSort>(cmbSort->currentData().toInt())), title);
-    const bool two = cmbSecondSort->currentIndex() > 0;
-    PictureB->setTrace(two ? make(static_cast<TraceSort>(cmbSecondSort->currentData().toInt())) : nullptr, title);
+    PictureA->setTrace(make(s.first), title);
+    const bool two = s.second.has_value();
+    PictureB->setTrace(two ? make(*s.second) : nullptr, title);
     PictureB->setVisible(two);
 
     fLength = PictureA->Replay()->EventCount();
@@ -247,14 +281,14 @@ void TWatchWindow::Rebuild() {
     SeekTo(0);
 }
 
-void TWatchWindow::SeekTo(std::size_t position) {
+void WatchWindow::SeekTo(std::size_t position) {
     fPosition = std::min(position, fLength);
     PictureA->setPosition(fPosition);
     if (PictureB->Replay()) PictureB->setPosition(fPosition);
     Timeline->setPosition(fPosition);
 }
 
-void TWatchWindow::Step(int direction, StepUnit unit) {
+void WatchWindow::Step(int direction, StepUnit unit) {
     if (unit == StepUnit::Event) {
         if (direction > 0) SeekTo(fPosition + 1);
         else if (fPosition > 0) SeekTo(fPosition - 1);
@@ -265,7 +299,7 @@ void TWatchWindow::Step(int direction, StepUnit unit) {
                                                              : TraceEventKind::MergeEnd;
     // The next such event of either sort: the nearest one.
     std::optional<std::size_t> to;
-    for (TWatchPicture* pic : {PictureA, PictureB}) {
+    for (WatchPicture* pic : {PictureA, PictureB}) {
         TraceReplay* r = pic->Replay();
         if (!r || (direction > 0 && fPosition >= r->EventCount())) continue;
         const std::optional<std::size_t> k = direction > 0 ? r->NextAfter(kind) : r->PreviousAfter(kind);
@@ -274,9 +308,9 @@ void TWatchWindow::Step(int direction, StepUnit unit) {
     SeekTo(to ? *to : (direction > 0 ? fLength : 0));
 }
 
-bool TWatchWindow::Playing() const { return fTimer->isActive(); }
+bool WatchWindow::Playing() const { return fTimer->isActive(); }
 
-void TWatchWindow::setPlaying(bool playing) {
+void WatchWindow::setPlaying(bool playing) {
     if (playing && fPosition >= fLength) SeekTo(0);
     if (playing) fTimer->start();
     else fTimer->stop();
@@ -284,7 +318,7 @@ void TWatchWindow::setPlaying(bool playing) {
     btnPlay->setText(playing ? tr("Pause") : tr("Play"));
 }
 
-void TWatchWindow::Tick() {
+void WatchWindow::Tick() {
     fCarry += EventsPerSecond(sldSpeed->value()) * kFrameMs / 1000.0;
     const auto steps = static_cast<std::size_t>(fCarry);
     fCarry -= static_cast<double>(steps);
@@ -292,7 +326,7 @@ void TWatchWindow::Tick() {
     if (fPosition >= fLength) setPlaying(false);
 }
 
-void TWatchWindow::keyPressEvent(QKeyEvent* e) {
+void WatchWindow::keyPressEvent(QKeyEvent* e) {
     const auto unit = static_cast<StepUnit>(cmbStep->currentIndex());
     switch (e->key()) {
         case Qt::Key_Space: setPlaying(!Playing()); break;
@@ -305,12 +339,12 @@ void TWatchWindow::keyPressEvent(QKeyEvent* e) {
     e->accept();
 }
 
-bool TWatchWindow::ExportPicture(const QString& path) const {
+bool WatchWindow::ExportPicture(const QString& path) const {
     const QSize size = fPictures->size();
     const auto paint = [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         int x = 0;
-        for (TWatchPicture* pic : {PictureA, PictureB}) {
+        for (WatchPicture* pic : {PictureA, PictureB}) {
             if (!pic->isVisible() && pic != PictureA) continue;
             const QRectF area(x, 0, pic->width(), pic->height());
             p.fillRect(area, pic->palette().color(QPalette::Base));

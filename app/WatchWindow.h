@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "shapes/Shapes.h"
@@ -19,16 +20,16 @@ class QTimer;
 
 namespace tessik {
 
-class TWatchPicture;
+class WatchPicture;
 
 // The timeline: the shared step of both sorts, with a mark at every merge of
 // each (the first sort's above the line, the second's below); dragged or
 // clicked, it moves the step.
-class TWatchTimeline : public QWidget {
+class WatchTimeline : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TWatchTimeline(QWidget* parent = nullptr);
+    explicit WatchTimeline(QWidget* parent = nullptr);
     void setMarks(std::vector<std::size_t> first, std::vector<std::size_t> second, std::size_t length);
     void setPosition(std::size_t position);
     std::size_t Position() const { return fPosition; }
@@ -49,16 +50,29 @@ private:
     std::size_t fPosition = 0;
 };
 
+// What the window's controls choose: the input and the sorts. The window
+// keeps one of these and draws its controls from it; the controls write to it
+// as they change.
+struct WatchSettings {
+    Shape shape = Shape::Random;
+    int count = 64;
+    std::uint32_t seed = 1;
+    TraceSort first = TraceSort::Tessik;
+    std::optional<TraceSort> second;  // a sort shown beside the first
+    bool descending = false;
+    friend bool operator==(const WatchSettings&, const WatchSettings&) = default;
+};
+
 // Watch the sort: one or two sorts of the same input, step by step.
-class TWatchWindow : public QWidget {
+class WatchWindow : public QWidget {
     Q_OBJECT
 
 public:
     // What one step forward or back goes to.
     enum class StepUnit { Event, Comparison, Move, Merge };
 
-    explicit TWatchWindow(QWidget* parent = nullptr);
-    ~TWatchWindow() override;
+    explicit WatchWindow(QWidget* parent = nullptr);
+    ~WatchWindow() override;
 
     // The controls (public for tests, as the main window's are).
     QComboBox* cmbSort;
@@ -71,16 +85,18 @@ public:
     QPushButton* btnBack;
     QPushButton* btnForward;
     QComboBox* cmbStep;
-    TWatchTimeline* Timeline;
+    WatchTimeline* Timeline;
     QSlider* sldSpeed;
     QLabel* lblSpeed;
     QPushButton* btnExport;
-    TWatchPicture* PictureA;
-    TWatchPicture* PictureB;
+    WatchPicture* PictureA;
+    WatchPicture* PictureB;
 
     // Sets the input and sorts and records both traces again.
     void Watch(Shape shape, int n, std::uint32_t seed, TraceSort first, std::optional<TraceSort> second,
                bool descending);
+    void Watch(const WatchSettings& settings);
+    const WatchSettings& Settings() const { return fSettings; }
 
     std::size_t Position() const { return fPosition; }
     std::size_t Length() const { return fLength; }
@@ -97,8 +113,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void ShowSettings();
     void Rebuild();
     void Tick();
+    WatchSettings fSettings;
     QWidget* fPictures;
     QTimer* fTimer;
     std::size_t fPosition = 0;

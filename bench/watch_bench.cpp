@@ -50,7 +50,7 @@ BENCHMARK(BM_ReplayWhole)->Unit(benchmark::kMillisecond);
 void BM_PaintFrame(benchmark::State& state) {
     const auto shape = static_cast<Shape>(state.range(0));
     const int scale = static_cast<int>(state.range(1));
-    TWatchPicture picture;
+    WatchPicture picture;
     picture.resize(640, 720);
     picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(MakeValues(shape, 1000, 1, 1000), TraceSort::Tessik, false)),
                      QStringLiteral("bench"));

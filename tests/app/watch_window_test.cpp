@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <set>
+
 #include "app/MainForm.h"
 #include "app/WatchPicture.h"
 #include "app/WatchWindow.h"
@@ -44,7 +47,7 @@ TEST(WatchButton, SitsUnderDataCountOutsideTheTabCycleAndOpensTheWindow) {
     EXPECT_EQ(form.Watch()->spnCount->value(), 64);
     EXPECT_EQ(form.Watch()->PictureA->Replay()->Size(), 64u);
     // A second click shows the same window again.
-    TWatchWindow* first = form.Watch();
+    WatchWindow* first = form.Watch();
     first->close();
     QTest::mouseClick(form.btnWatch, Qt::LeftButton);
     EXPECT_EQ(form.Watch(), first);
@@ -58,7 +61,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    TWatchWindow window;
+    WatchWindow window;
 };
 
 TEST_F(WatchWindowTest, PaintsEveryStepOfBothSorts) {
@@ -66,7 +69,7 @@ TEST_F(WatchWindowTest, PaintsEveryStepOfBothSorts) {
     ASSERT_EQ(length, std::max(window.PictureA->Replay()->EventCount(), window.PictureB->Replay()->EventCount()));
     for (std::size_t k = 0; k <= length; ++k) {
         window.SeekTo(k);
-        for (TWatchPicture* pic : {window.PictureA, window.PictureB}) {
+        for (WatchPicture* pic : {window.PictureA, window.PictureB}) {
             const QImage image = pic->grab().toImage();
             ASSERT_FALSE(image.isNull()) << k;
         }
@@ -78,7 +81,7 @@ TEST_F(WatchWindowTest, PaintsEveryStepOfBothSorts) {
 TEST_F(WatchWindowTest, KeysAndStepsMoveBothSortsTogether) {
     TraceReplay& a = *window.PictureA->Replay();
     const auto press = [&](Qt::Key key) { QTest::keyClick(&window, key); };
-    window.cmbStep->setCurrentIndex(static_cast<int>(TWatchWindow::StepUnit::Merge));
+    window.cmbStep->setCurrentIndex(static_cast<int>(WatchWindow::StepUnit::Merge));
     press(Qt::Key_Right);
     // The first merge of either sort: powersort merges while Tessik's rule still pushes.
     const std::size_t firstMerge = std::min(*a.PositionsAfter(TraceEventKind::MergeEnd).begin(),
@@ -87,11 +90,11 @@ TEST_F(WatchWindowTest, KeysAndStepsMoveBothSortsTogether) {
     EXPECT_EQ(window.PictureB->Replay()->Position(), firstMerge);
 
     // By comparison: two steps forward and one back land after the first.
-    window.cmbStep->setCurrentIndex(static_cast<int>(TWatchWindow::StepUnit::Comparison));
+    window.cmbStep->setCurrentIndex(static_cast<int>(WatchWindow::StepUnit::Comparison));
     press(Qt::Key_Right);
     const std::size_t afterOne = window.Position();
     ASSERT_GT(afterOne, firstMerge);
-    const auto compared = [&](TWatchPicture* pic) {
+    const auto compared = [&](WatchPicture* pic) {
         const auto& events = pic->Replay()->GetTrace().events;
         return afterOne <= events.size() && events[afterOne - 1].kind == TraceEventKind::Compare;
     };
@@ -143,7 +146,7 @@ TEST_F(WatchWindowTest, ExportsPngAndSvg) {
 }
 
 TEST(WatchPicture, TooltipsNameTheMarks) {
-    TWatchPicture picture;
+    WatchPicture picture;
     picture.resize(560, 640);
     const std::vector<std::int32_t> values{1, 3, 2};
     picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(values, TraceSort::Tessik, false)), "hand");
@@ -158,6 +161,80 @@ TEST(WatchPicture, TooltipsNameTheMarks) {
     EXPECT_TRUE(listTip.contains("value 1 (input element 0), found in run 0")) << listTip.toStdString();
     EXPECT_TRUE(listTip.contains("about to be moved")) << listTip.toStdString();
     EXPECT_TRUE(memoryTip.contains("next link goes to node 1")) << memoryTip.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The grey bars of the list lane before the sort (no run found yet), left to
+// right: the top and bottom row of the first grey stretch of each column,
+// neighbouring columns taken as one bar.
+struct Bar {
+    int top, bottom;
+    int Length() const { return bottom - top + 1; }
+};
+std::vector<Bar> ListLaneBars(const QImage& image) {
+    const QRgb grey = RunColour(-1).rgb();
+    const int below = 60;  // the title and the lane's caption, whose smoothed text may hold that grey
+    std::vector<Bar> bars;
+    bool inBar = false;
+    for (int x = 0; x < image.width(); ++x) {
+        int y = below;
+        while (y < image.height() && image.pixel(x, y) != grey) ++y;
+        if (y == image.height()) {
+            inBar = false;
+            continue;
+        }
+        const int top = y;
+        while (y < image.height() && image.pixel(x, y) == grey) ++y;
+        if (!inBar) bars.push_back({top, y - 1});
+        inBar = true;
+    }
+    return bars;
+}
+
+TEST(WatchPicture, DrawsNegativeAndPositiveValuesFromOneBaseline) {
+    WatchPicture picture;
+    picture.resize(560, 640);
+    // Two negative values, two positive, and the 32-bit extremes.
+    const std::vector<std::int32_t> values{-1000, 500, INT32_MIN, 1000, -250, INT32_MAX, 0, 2000};
+    picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(values, TraceSort::Tessik, false)), "hand");
+    const std::vector<Bar> distinct = ListLaneBars(picture.grab().toImage());
+    ASSERT_EQ(distinct.size(), values.size());
+    // The zero line: where INT32_MAX's bar ends and INT32_MIN's begins.
+    const int zero = distinct[5].bottom;
+    EXPECT_NEAR(distinct[2].top, zero, 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i]);
+        const Bar& b = distinct[i];
+        if (values[i] < 0) EXPECT_NEAR(b.top, zero, 1);
+        else EXPECT_NEAR(b.bottom, zero, 1);
+    }
+    // Lengths in proportion to the values: the extremes reach the lane's
+    // ends, and the small values are marks at the zero line.
+    const auto length = [&](std::size_t i) { return distinct[i].Length(); };
+    EXPECT_NEAR(length(2), length(5), 1);
+    EXPECT_GT(length(5), 50);  // half the lane
+    for (std::size_t i : {0, 1, 3, 4, 6, 7}) EXPECT_LE(length(i), 2) << values[i];
+}
+
+TEST(WatchPicture, Random32ShowsBarsOfManyHeights) {
+    WatchPicture picture;
+    picture.resize(560, 640);
+    const std::vector<std::int32_t> values = MakeValues(Shape::Random32, 64, 1, 1000);
+    picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(values, TraceSort::Tessik, false)), "random32");
+    const std::vector<Bar> bars = ListLaneBars(picture.grab().toImage());
+    ASSERT_EQ(bars.size(), values.size());
+    std::set<int> lengths;
+    int below = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        lengths.insert(bars[i].Length());
+        below += values[i] < 0;
+    }
+    EXPECT_GT(lengths.size(), 24u);  // of about 60 rows each way
+    EXPECT_GT(below, 16);  // the shape's values are of both signs
+    EXPECT_LT(below, 48);
 }
 
 }  // namespace
