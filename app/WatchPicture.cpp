@@ -19,7 +19,8 @@ constexpr std::array<QRgb, 7> kOkabeIto{0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442,
                                         0x0072B2, 0xD55E00, 0xCC79A7};
 constexpr double kGap = 8;        // between sections
 constexpr double kLabel = 15;     // a section's caption line
-constexpr int kStackShown = 16;   // stack levels drawn at most; the rest counted left of them
+constexpr int kStackShown = 16;
+constexpr double kLevelLine = 12;  // the run numbers above the stack's boxes   // stack levels drawn at most; the rest counted left of them
 
 QString Number(std::uint64_t v) { return QLocale().toString(static_cast<qulonglong>(v)); }
 
@@ -111,7 +112,7 @@ WatchPicture::Layout WatchPicture::LayOut(const QRectF& area) const {
     l.title = take(34);
     l.list = take(kLabel + rest * 0.30);
     l.memory = take(kLabel + rest * 0.22);
-    l.stack = take(kLabel + std::max(58.0, rest * 0.15));
+    l.stack = take(kLabel + std::max(kLevelLine + 58.0, rest * 0.15));
     l.tree = take(kLabel + rest * 0.33 - 4);
     l.cost = QRectF(area.left(), y, w, std::max(18.0, area.bottom() - y));
     return l;
@@ -350,7 +351,7 @@ std::vector<QRectF> WatchPicture::StackBoxes(const QRectF& r) const {
     // The top levels, when there are more than fit: the top is what moves.
     const double left = r.left() + (stack.size() > shown ? 20 : 0);
     for (std::size_t i = 0; i < shown; ++i)
-        boxes.emplace_back(left + static_cast<double>(i) * (width + gap), r.top(), width, 36);
+        boxes.emplace_back(left + static_cast<double>(i) * (width + gap), r.top() + kLevelLine, width, 36);
     return boxes;
 }
 
@@ -370,7 +371,7 @@ void WatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
     p.setFont(small);
     if (skip > 0) {
         p.setPen(Faint(pal, 0.7));
-        p.drawText(QRectF(r.left(), r.top(), 20, 36), Qt::AlignCenter, QStringLiteral("+%1").arg(skip));
+        p.drawText(QRectF(r.left(), r.top() + kLevelLine, 20, 36), Qt::AlignCenter, QStringLiteral("+%1").arg(skip));
     }
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const std::size_t level = skip + i;
@@ -379,6 +380,10 @@ void WatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
         p.setPen(QPen(inMerge ? pal.color(QPalette::Highlight) : Faint(pal, 0.5), inMerge ? 2.0 : 1.0));
         p.setBrush(pal.color(QPalette::AlternateBase));
         p.drawRoundedRect(boxes[i], 3, 3);
+        // Numbered from 1 at the bottom, as the narration names the runs.
+        p.setPen(Faint(pal, 0.7));
+        p.drawText(QRectF(boxes[i].left(), r.top(), boxes[i].width(), kLevelLine), Qt::AlignHCenter | Qt::AlignBottom,
+                   tr("run %1").arg(level + 1));
         p.setPen(pal.color(QPalette::WindowText));
         p.drawText(boxes[i].adjusted(2, 1, -2, 0), Qt::AlignHCenter | Qt::AlignTop, Number(node.run.count));
         p.setPen(Faint(pal, 0.7));
@@ -400,22 +405,26 @@ void WatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
         if (stack.size() >= 2) {
             const auto below = replay.Tree()[static_cast<std::size_t>(stack[stack.size() - 2])].run.count;
             const auto top = replay.Tree()[static_cast<std::size_t>(stack.back())].run.count;
-            rule = tr("Rule: below ≤ top: merge.   Now: %1 ≤ %2 is %3")
+            rule = tr("Rule: while the run below the top is not longer than the top, they merge.   Now: %1 ≤ %2 is %3")
                        .arg(below)
                        .arg(top)
                        .arg(below <= top ? tr("true: merge") : tr("false: find the next run"));
-            if (merging) rule = tr("Rule: below ≤ top: merge.   Merging levels %1 and %2").arg(*merging).arg(*merging + 1);
+            if (merging)
+                rule = tr("Rule: while the run below the top is not longer than the top, they merge.   Merging runs "
+                          "%1 and %2").arg(*merging + 1).arg(*merging + 2);
         } else {
-            rule = tr("Rule: below ≤ top: merge (the stack's lengths fall from the bottom up)");
+            rule = tr("Rule: while the run below the top is not longer than the top, they merge (so the lengths "
+                      "fall from the bottom up)");
         }
     } else {
-        rule = tr("Rule: between the runs, their boundary powers; a new boundary of power p first "
+        rule = tr("Rule: between the boxes, each boundary's power; a new boundary of power p first "
                   "merges the runs below it across boundaries of power > p");
-        if (merging) rule += tr(" (merging levels %1 and %2)").arg(*merging).arg(*merging + 1);
+        if (merging) rule += tr(" (merging runs %1 and %2)").arg(*merging + 1).arg(*merging + 2);
     }
     p.setFont(font());
     p.setPen(pal.color(QPalette::WindowText));
-    p.drawText(QRectF(r.left(), r.top() + 40, r.width(), r.height() - 40),
+    const double ruleTop = kLevelLine + 40;
+    p.drawText(QRectF(r.left(), r.top() + ruleTop, r.width(), r.height() - ruleTop),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rule);
 }
 
@@ -512,8 +521,8 @@ QString WatchPicture::TipAt(const QPointF& at, const QRectF& area) const {
         for (std::size_t i = 0; i < boxes.size(); ++i)
             if (boxes[i].contains(at)) {
                 const MergeNode& node = replay.Tree()[static_cast<std::size_t>(replay.Stack()[skip + i])];
-                return tr("Stack level %1: a pending run of %2 values, from %3 to %4")
-                    .arg(skip + i)
+                return tr("Run %1 of the stack, from the bottom: a pending run of %2 values, from %3 to %4")
+                    .arg(skip + i + 1)
                     .arg(node.run.count)
                     .arg(values[static_cast<std::size_t>(node.run.first)])
                     .arg(values[static_cast<std::size_t>(node.run.last)]);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <cmath>
 
 #include "app/WatchPicture.h"
+#include "trace/Narration.h"
 #include "trace/Replay.h"
 
 namespace tessik {
@@ -34,6 +36,32 @@ QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cas
 
 // Events a second at a speed slider position: 1 to 10,000, evenly in log.
 double EventsPerSecond(int slider) { return std::pow(10.0, slider / 25.0); }
+
+// What every mark of the pictures means, in the order they are drawn.
+QString Legend() {
+    return QCoreApplication::translate("WatchWindow", R"(<b>What the marks mean</b>
+<p><b>Bars</b>: one a value, up from the zero line when positive, down when negative. Colour: the run the value was
+found in (grey: not yet in a run).</p>
+<p><b>Brackets</b> under the bars: the runs waiting on the stack; <b>bold</b>: the two being merged.</p>
+<p><b>&#9650; &#9651; Triangles</b>: the two values just compared, comp(x, y). The first is <b>filled</b> (&#9650;)
+when the answer was true (it comes before the other), <b>hollow</b> (&#9651;) when false; the second is always
+hollow.</p>
+<p><b>Shaded band</b>: the block of values about to move, or just moved.</p>
+<p><b>Dashed links</b> (&#8943;): the three links a move is about to cut; <b>solid</b>: the three it made. A move
+relinks a whole block at once: no value is copied.</p>
+<p><b>Memory lane</b>: the list's nodes in the order they lie in memory, each arc a node's link to the next in the
+list. Short steps are neighbours; long arcs are the jumps a processor waits for, so the lane shows how scattered
+the list has become.</p>
+<p><b>Run stack</b>: the runs found and not yet merged, run 1 at the bottom (left): length above, first and last
+value below. Powersort writes each <b>boundary power</b> between two boxes: the higher it is, the closer the two
+runs' middles lie in the list, and boundaries of higher power merge first.</p>
+<p><b>Merge tree</b>: the runs as coloured leaves; each bracket joins the two runs a merge made one.</p>
+<p><b>Merge cost</b>: the lengths of the merged runs added up. <b>n&middot;H</b>: the sum of l&middot;log2(n/l) over
+the run lengths l, the least that any order of merging these runs must cost; the ratio says how near the sort
+came.</p>
+<p><b>Timeline</b>: a tick at each merge, the first sort's above, the second's below.</p>
+<p><b>Keys</b>: Space play/pause, Left/Right step, Home/End start/end, L this legend.</p>)");
+}
 
 }  // namespace
 
@@ -141,12 +169,42 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     PictureA = new WatchPicture;
     PictureB = new WatchPicture;
+    lblNarrationA = new QLabel;
+    lblNarrationB = new QLabel;
     fPictures = new QWidget;
     auto* pictures = new QHBoxLayout(fPictures);
     pictures->setContentsMargins(0, 0, 0, 0);
     pictures->setSpacing(2);
     pictures->addWidget(PictureA);
     pictures->addWidget(PictureB);
+    // The narration under each picture, two lines high whatever it says, so
+    // that the pictures do not jump as it changes.
+    auto* narration = new QHBoxLayout;
+    narration->setSpacing(2);
+    fColumnB = new QWidget;
+    for (QLabel* l : {lblNarrationA, lblNarrationB}) {
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setFixedHeight(2 * l->fontMetrics().lineSpacing() + 6);
+        l->setContentsMargins(8, 2, 8, 2);
+        l->setAutoFillBackground(true);
+        l->setBackgroundRole(QPalette::AlternateBase);
+    }
+    narration->addWidget(lblNarrationA, 1);
+    narration->addWidget(lblNarrationB, 1);
+
+    lblLegend = new QLabel(Legend());
+    lblLegend->setWordWrap(true);
+    lblLegend->setTextFormat(Qt::RichText);
+    lblLegend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblLegend->setFixedWidth(270);
+    lblLegend->setContentsMargins(6, 0, 0, 0);
+    btnLegend = new QPushButton(tr("&Legend"));
+    btnLegend->setCheckable(true);
+    btnLegend->setChecked(true);
+    btnLegend->setToolTip(tr("Show or hide what each mark means (L)"));
+    connect(btnLegend, &QPushButton::toggled, lblLegend, &QWidget::setVisible);
 
     auto* top = new QHBoxLayout;
     const auto labelled = [&](const QString& caption, QWidget* w) {
@@ -162,6 +220,7 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     labelled(tr("S&eed"), spnSeed);
     top->addWidget(chbDescending);
     top->addStretch(1);
+    top->addWidget(btnLegend);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(btnPlay);
@@ -173,9 +232,17 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     bottom->addWidget(lblSpeed);
     bottom->addWidget(btnExport);
 
+    auto* middle = new QHBoxLayout;
+    auto* watched = new QVBoxLayout;
+    watched->setSpacing(2);
+    watched->addWidget(fPictures, 1);
+    watched->addLayout(narration);
+    middle->addLayout(watched, 1);
+    middle->addWidget(lblLegend);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(fPictures, 1);
+    layout->addLayout(middle, 1);
     layout->addLayout(bottom);
 
     fTimer = new QTimer(this);
@@ -269,6 +336,7 @@ void WatchWindow::Rebuild() {
     const bool two = s.second.has_value();
     PictureB->setTrace(two ? make(*s.second) : nullptr, title);
     PictureB->setVisible(two);
+    lblNarrationB->setVisible(two);
 
     fLength = PictureA->Replay()->EventCount();
     std::vector<std::size_t> second;
@@ -286,6 +354,12 @@ void WatchWindow::SeekTo(std::size_t position) {
     PictureA->setPosition(fPosition);
     if (PictureB->Replay()) PictureB->setPosition(fPosition);
     Timeline->setPosition(fPosition);
+    ShowNarration();
+}
+
+void WatchWindow::ShowNarration() {
+    lblNarrationA->setText(Text(Narrate(*PictureA->Replay())));
+    if (PictureB->Replay()) lblNarrationB->setText(Text(Narrate(*PictureB->Replay())));
 }
 
 void WatchWindow::Step(int direction, StepUnit unit) {
@@ -334,6 +408,7 @@ void WatchWindow::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Left: Step(-1, unit); break;
         case Qt::Key_Home: SeekTo(0); break;
         case Qt::Key_End: SeekTo(fLength); break;
+        case Qt::Key_L: btnLegend->toggle(); break;
         default: QWidget::keyPressEvent(e); return;
     }
     e->accept();

@@ -91,6 +91,10 @@ public:
     QPushButton* btnExport;
     WatchPicture* PictureA;
     WatchPicture* PictureB;
+    QLabel* lblNarrationA;  // what the event just made means, one sentence a sort
+    QLabel* lblNarrationB;
+    QLabel* lblLegend;      // what each mark of the pictures means
+    QPushButton* btnLegend;
 
     // Sets the input and sorts and records both traces again.
     void Watch(Shape shape, int n, std::uint32_t seed, TraceSort first, std::optional<TraceSort> second,
@@ -117,7 +121,9 @@ private:
     void Rebuild();
     void Tick();
     WatchSettings fSettings;
+    void ShowNarration();
     QWidget* fPictures;
+    QWidget* fColumnB;
     QTimer* fTimer;
     std::size_t fPosition = 0;
     std::size_t fLength = 0;

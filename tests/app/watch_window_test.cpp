@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include "app/MainForm.h"
 #include "app/WatchPicture.h"
 #include "app/WatchWindow.h"
+#include "trace/Narration.h"
 #include "trace/Replay.h"
 
 using namespace tessik;
@@ -116,6 +118,22 @@ TEST_F(WatchWindowTest, KeysAndStepsMoveBothSortsTogether) {
     press(Qt::Key_Space);
     EXPECT_FALSE(window.Playing());
     EXPECT_GT(window.Position(), 0u);
+}
+
+TEST_F(WatchWindowTest, NarratesEachSortsStepAndShowsTheLegendUntilAsked) {
+    EXPECT_TRUE(window.lblNarrationA->text().startsWith("The input: 12 values"));
+    window.cmbStep->setCurrentIndex(static_cast<int>(WatchWindow::StepUnit::Merge));
+    QTest::keyClick(&window, Qt::Key_Right);
+    // Powersort merged first: its side says so, in the picture's terms.
+    EXPECT_TRUE(window.lblNarrationB->text().contains("are one run now")) << window.lblNarrationB->text().toStdString();
+    EXPECT_EQ(window.lblNarrationA->text().toStdString(), Narrate(*window.PictureA->Replay()));
+    EXPECT_TRUE(window.lblNarrationA->isVisible());
+
+    EXPECT_TRUE(window.lblLegend->isVisible());
+    for (const char* mark : {"Triangles", "Dashed links", "Memory lane", "boundary power", "n&middot;H"})
+        EXPECT_TRUE(window.lblLegend->text().contains(mark)) << mark;
+    QTest::keyClick(&window, Qt::Key_L);
+    EXPECT_FALSE(window.lblLegend->isVisible());
 }
 
 TEST_F(WatchWindowTest, ChangingTheInputRecordsAgainAndOneSortHidesTheSecondPicture) {
