@@ -77,12 +77,12 @@ void WatchTimeline::setMarks(std::vector<std::size_t> first, std::vector<std::si
     fFirst = std::move(first);
     fSecond = std::move(second);
     fLength = length;
-    fPosition = std::min(fPosition, length);
     update();
 }
 
-void WatchTimeline::setPosition(std::size_t position) {
-    fPosition = std::min(position, fLength);
+void WatchTimeline::setPositions(std::size_t first, std::optional<std::size_t> second) {
+    fFirstAt = std::min(first, fLength);
+    fSecondAt = second ? std::optional(std::min(*second, fLength)) : std::nullopt;
     update();
 }
 
@@ -108,12 +108,18 @@ void WatchTimeline::paintEvent(QPaintEvent*) {
     p.setPen(QPen(pal.color(QPalette::Mid), 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(left, mid), QPointF(right, mid));
     p.setPen(QPen(pal.color(QPalette::Highlight), 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(left, mid), QPointF(xOf(fPosition), mid));
+    p.drawLine(QPointF(left, mid), QPointF(xOf(std::min(fFirstAt, fSecondAt.value_or(fFirstAt))), mid));
     p.setPen(QPen(pal.color(QPalette::WindowText), 1));
     for (std::size_t k : fFirst) p.drawLine(QPointF(xOf(k), mid - 9), QPointF(xOf(k), mid - 3));
     for (std::size_t k : fSecond) p.drawLine(QPointF(xOf(k), mid + 3), QPointF(xOf(k), mid + 9));
     p.setBrush(pal.color(QPalette::Button));
-    p.drawEllipse(QPointF(xOf(fPosition), mid), 6, 6);
+    // Each sort's knob: a half above the line for the first, below for the second.
+    if (!fSecondAt) {
+        p.drawEllipse(QPointF(xOf(fFirstAt), mid), 6, 6);
+        return;
+    }
+    p.drawPie(QRectF(xOf(fFirstAt) - 6, mid - 6, 12, 12), 0, 180 * 16);
+    p.drawPie(QRectF(xOf(*fSecondAt) - 6, mid - 6, 12, 12), 180 * 16, 180 * 16);
 }
 
 // ------------------------------------------------------------------ window
@@ -153,9 +159,12 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     btnForward = new QPushButton(tr("Step ▶"));
     btnForward->setToolTip(tr("One step forward (Right); Home and End jump to the start and the end"));
     cmbStep = new QComboBox;
-    cmbStep->addItems({tr("by event"), tr("by comparison"), tr("by move"), tr("by merge")});
+    cmbStep->addItems({tr("by event"), tr("by comparison"), tr("by move"), tr("by merge"), tr("by run")});
     cmbStep->setCurrentIndex(1);
-    cmbStep->setToolTip(tr("What a step goes to"));
+    cmbStep->setToolTip(tr("What a step goes to: each sort to its own next such event"));
+    chbSameStep = new QCheckBox(tr("Same step"));
+    chbSameStep->setToolTip(tr("Keep both sorts at the same step, to see which is ahead; otherwise each steps "
+                               "to its own next comparison, move, merge or run"));
     Timeline = new WatchTimeline;
     sldSpeed = new QSlider(Qt::Horizontal);
     sldSpeed->setRange(0, 100);
@@ -227,6 +236,7 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     bottom->addWidget(btnBack);
     bottom->addWidget(btnForward);
     bottom->addWidget(cmbStep);
+    bottom->addWidget(chbSameStep);
     bottom->addWidget(Timeline, 1);
     bottom->addWidget(sldSpeed);
     bottom->addWidget(lblSpeed);
@@ -345,15 +355,32 @@ void WatchWindow::Rebuild() {
         second = PictureB->Replay()->PositionsAfter(TraceEventKind::MergeEnd);
     }
     Timeline->setMarks(PictureA->Replay()->PositionsAfter(TraceEventKind::MergeEnd), std::move(second), fLength);
-    fPosition = 0;
     SeekTo(0);
 }
 
+std::vector<WatchPicture*> WatchWindow::Shown() const {
+    if (PictureB->Replay()) return {PictureA, PictureB};
+    return {PictureA};
+}
+
+std::size_t WatchWindow::Position() const {
+    std::optional<std::size_t> behind;
+    for (WatchPicture* pic : Shown()) {
+        const TraceReplay& r = *pic->Replay();
+        if (r.Position() < r.EventCount()) behind = std::min(behind.value_or(r.Position()), r.Position());
+    }
+    return behind.value_or(fLength);
+}
+
 void WatchWindow::SeekTo(std::size_t position) {
-    fPosition = std::min(position, fLength);
-    PictureA->setPosition(fPosition);
-    if (PictureB->Replay()) PictureB->setPosition(fPosition);
-    Timeline->setPosition(fPosition);
+    for (WatchPicture* pic : Shown()) pic->setPosition(position);
+    Moved();
+}
+
+void WatchWindow::Moved() {
+    std::optional<std::size_t> second;
+    if (PictureB->Replay()) second = PictureB->Replay()->Position();
+    Timeline->setPositions(PictureA->Replay()->Position(), second);
     ShowNarration();
 }
 
@@ -363,29 +390,40 @@ void WatchWindow::ShowNarration() {
 }
 
 void WatchWindow::Step(int direction, StepUnit unit) {
-    if (unit == StepUnit::Event) {
-        if (direction > 0) SeekTo(fPosition + 1);
-        else if (fPosition > 0) SeekTo(fPosition - 1);
-        return;
-    }
     const TraceEventKind kind = unit == StepUnit::Comparison ? TraceEventKind::Compare
                                 : unit == StepUnit::Move     ? TraceEventKind::Move
+                                : unit == StepUnit::Run      ? TraceEventKind::Run
                                                              : TraceEventKind::MergeEnd;
-    // The next such event of either sort: the nearest one.
-    std::optional<std::size_t> to;
-    for (WatchPicture* pic : {PictureA, PictureB}) {
-        TraceReplay* r = pic->Replay();
-        if (!r || (direction > 0 && fPosition >= r->EventCount())) continue;
-        const std::optional<std::size_t> k = direction > 0 ? r->NextAfter(kind) : r->PreviousAfter(kind);
-        if (k && (!to || (direction > 0 ? *k < *to : *k > *to))) to = k;
+    if (chbSameStep->isChecked()) {
+        // Both to the nearest such event of either, at the same step.
+        const std::size_t at = Position();
+        if (unit == StepUnit::Event) return SeekTo(direction > 0 ? at + 1 : (at > 0 ? at - 1 : 0));
+        std::optional<std::size_t> to;
+        for (WatchPicture* pic : Shown()) {
+            const TraceReplay& r = *pic->Replay();
+            if (direction > 0 && at >= r.EventCount()) continue;
+            const std::optional<std::size_t> k = direction > 0 ? r.NextAfter(kind) : r.PreviousAfter(kind);
+            if (k && (!to || (direction > 0 ? *k < *to : *k > *to))) to = k;
+        }
+        return SeekTo(to ? *to : (direction > 0 ? fLength : 0));
     }
-    SeekTo(to ? *to : (direction > 0 ? fLength : 0));
+    // Each sort to its own next (previous) such event, or to its end (start).
+    for (WatchPicture* pic : Shown()) {
+        const TraceReplay& r = *pic->Replay();
+        const std::size_t at = r.Position();
+        std::size_t to = 0;
+        if (unit == StepUnit::Event) to = direction > 0 ? at + 1 : (at > 0 ? at - 1 : 0);
+        else if (direction > 0) to = r.NextAfter(kind).value_or(r.EventCount());
+        else to = r.PreviousAfter(kind).value_or(0);
+        pic->setPosition(to);
+    }
+    Moved();
 }
 
 bool WatchWindow::Playing() const { return fTimer->isActive(); }
 
 void WatchWindow::setPlaying(bool playing) {
-    if (playing && fPosition >= fLength) SeekTo(0);
+    if (playing && Position() >= fLength) SeekTo(0);
     if (playing) fTimer->start();
     else fTimer->stop();
     fCarry = 0;
@@ -396,8 +434,12 @@ void WatchWindow::Tick() {
     fCarry += EventsPerSecond(sldSpeed->value()) * kFrameMs / 1000.0;
     const auto steps = static_cast<std::size_t>(fCarry);
     fCarry -= static_cast<double>(steps);
-    if (steps) SeekTo(fPosition + steps);
-    if (fPosition >= fLength) setPlaying(false);
+    if (steps && chbSameStep->isChecked()) SeekTo(Position() + steps);
+    else if (steps) {
+        for (WatchPicture* pic : Shown()) pic->setPosition(pic->Replay()->Position() + steps);
+        Moved();
+    }
+    if (Position() >= fLength) setPlaying(false);
 }
 
 void WatchWindow::keyPressEvent(QKeyEvent* e) {

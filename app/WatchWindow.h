@@ -22,17 +22,16 @@ namespace tessik {
 
 class WatchPicture;
 
-// The timeline: the shared step of both sorts, with a mark at every merge of
-// each (the first sort's above the line, the second's below); dragged or
-// clicked, it moves the step.
+// The timeline: the step of each sort (the first's knob above the line, the
+// second's below), with a tick at every merge of each; dragged or clicked, it
+// moves both to that step.
 class WatchTimeline : public QWidget {
     Q_OBJECT
 
 public:
     explicit WatchTimeline(QWidget* parent = nullptr);
     void setMarks(std::vector<std::size_t> first, std::vector<std::size_t> second, std::size_t length);
-    void setPosition(std::size_t position);
-    std::size_t Position() const { return fPosition; }
+    void setPositions(std::size_t first, std::optional<std::size_t> second);
     QSize sizeHint() const override { return {400, 30}; }
 
 signals:
@@ -47,7 +46,8 @@ private:
     std::size_t PositionAt(double x) const;
     std::vector<std::size_t> fFirst, fSecond;
     std::size_t fLength = 0;
-    std::size_t fPosition = 0;
+    std::size_t fFirstAt = 0;
+    std::optional<std::size_t> fSecondAt;
 };
 
 // What the window's controls choose: the input and the sorts. The window
@@ -68,8 +68,8 @@ class WatchWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // What one step forward or back goes to.
-    enum class StepUnit { Event, Comparison, Move, Merge };
+    // What one step forward or back goes to, in each sort on its own.
+    enum class StepUnit { Event, Comparison, Move, Merge, Run };
 
     explicit WatchWindow(QWidget* parent = nullptr);
     ~WatchWindow() override;
@@ -85,6 +85,7 @@ public:
     QPushButton* btnBack;
     QPushButton* btnForward;
     QComboBox* cmbStep;
+    QCheckBox* chbSameStep;  // both sorts at one step, or each at its own
     WatchTimeline* Timeline;
     QSlider* sldSpeed;
     QLabel* lblSpeed;
@@ -102,8 +103,12 @@ public:
     void Watch(const WatchSettings& settings);
     const WatchSettings& Settings() const { return fSettings; }
 
-    std::size_t Position() const { return fPosition; }
+    // Each sort has its own step. Position() is the step of the one behind
+    // among those not yet done (Length() once both are): what the timeline
+    // has still to show.
+    std::size_t Position() const;
     std::size_t Length() const { return fLength; }
+    // Both sorts to the step (each at most to its end).
     void SeekTo(std::size_t position);
     void Step(int direction, StepUnit unit);
     void setPlaying(bool playing);
@@ -125,7 +130,8 @@ private:
     QWidget* fPictures;
     QWidget* fColumnB;
     QTimer* fTimer;
-    std::size_t fPosition = 0;
+    std::vector<WatchPicture*> Shown() const;
+    void Moved();
     std::size_t fLength = 0;
     double fCarry = 0;  // part of an event the playback owes
 };

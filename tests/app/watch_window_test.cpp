@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QFile>
@@ -81,6 +82,7 @@ TEST_F(WatchWindowTest, PaintsEveryStepOfBothSorts) {
 }
 
 TEST_F(WatchWindowTest, KeysAndStepsMoveBothSortsTogether) {
+    window.chbSameStep->setChecked(true);
     TraceReplay& a = *window.PictureA->Replay();
     const auto press = [&](Qt::Key key) { QTest::keyClick(&window, key); };
     window.cmbStep->setCurrentIndex(static_cast<int>(WatchWindow::StepUnit::Merge));
@@ -120,12 +122,50 @@ TEST_F(WatchWindowTest, KeysAndStepsMoveBothSortsTogether) {
     EXPECT_GT(window.Position(), 0u);
 }
 
+TEST_F(WatchWindowTest, EachSortStepsToItsOwnNextEventAndStopsAtItsOwnEnd) {
+    struct Unit {
+        WatchWindow::StepUnit unit;
+        TraceEventKind kind;
+    };
+    const Unit units[] = {{WatchWindow::StepUnit::Merge, TraceEventKind::MergeEnd},
+                          {WatchWindow::StepUnit::Run, TraceEventKind::Run},
+                          {WatchWindow::StepUnit::Comparison, TraceEventKind::Compare},
+                          {WatchWindow::StepUnit::Move, TraceEventKind::Move}};
+    for (const Unit& u : units) {
+        SCOPED_TRACE(static_cast<int>(u.unit));
+        window.SeekTo(0);
+        std::vector<std::vector<std::size_t>> seen(2);
+        for (int k = 0; k < 2000 && window.Position() < window.Length(); ++k) {
+            window.Step(1, u.unit);
+            for (int side = 0; side < 2; ++side) {
+                const TraceReplay& r = *(side ? window.PictureB : window.PictureA)->Replay();
+                if (seen[side].empty() || seen[side].back() != r.Position()) seen[side].push_back(r.Position());
+            }
+        }
+        for (int side = 0; side < 2; ++side) {
+            const TraceReplay& r = *(side ? window.PictureB : window.PictureA)->Replay();
+            // Every event of the kind, in turn, then the sort's own end.
+            std::vector<std::size_t> expected = r.PositionsAfter(u.kind);
+            if (expected.empty() || expected.back() != r.EventCount()) expected.push_back(r.EventCount());
+            EXPECT_EQ(seen[side], expected) << side;
+        }
+        // And back: each to its own previous one.
+        window.Step(-1, u.unit);
+        for (WatchPicture* pic : {window.PictureA, window.PictureB}) {
+            const auto at = pic->Replay()->PositionsAfter(u.kind);
+            const std::size_t last = pic->Replay()->EventCount();
+            EXPECT_EQ(pic->Replay()->Position(), at.back() == last && at.size() > 1 ? at[at.size() - 2] : at.back());
+        }
+    }
+}
+
 TEST_F(WatchWindowTest, NarratesEachSortsStepAndShowsTheLegendUntilAsked) {
     EXPECT_TRUE(window.lblNarrationA->text().startsWith("The input: 12 values"));
     window.cmbStep->setCurrentIndex(static_cast<int>(WatchWindow::StepUnit::Merge));
     QTest::keyClick(&window, Qt::Key_Right);
-    // Powersort merged first: its side says so, in the picture's terms.
-    EXPECT_TRUE(window.lblNarrationB->text().contains("are one run now")) << window.lblNarrationB->text().toStdString();
+    // Each side at its own first merge says so, in the picture's terms.
+    for (QLabel* said : {window.lblNarrationA, window.lblNarrationB})
+        EXPECT_TRUE(said->text().contains("are one run now")) << said->text().toStdString();
     EXPECT_EQ(window.lblNarrationA->text().toStdString(), Narrate(*window.PictureA->Replay()));
     EXPECT_TRUE(window.lblNarrationA->isVisible());
 
