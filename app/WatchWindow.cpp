@@ -175,6 +175,11 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     lblSpeed->setMinimumWidth(lblSpeed->fontMetrics().horizontalAdvance(QStringLiteral("10,000 steps/s")));
     btnExport = new QPushButton(tr("Export…"));
     btnExport->setToolTip(tr("Save the picture as PNG or SVG"));
+    btnInput = new QPushButton(tr("&Input"));
+    btnInput->setToolTip(tr("Your own values, the main window's list, or a trace file"));
+    lblInput = new QLabel;
+    lblInput->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    BuildInputMenu();
 
     PictureA = new WatchPicture;
     PictureB = new WatchPicture;
@@ -228,6 +233,8 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     labelled(tr("&n"), spnCount);
     labelled(tr("S&eed"), spnSeed);
     top->addWidget(chbDescending);
+    top->addWidget(btnInput);
+    top->addWidget(lblInput, 1);
     top->addStretch(1);
     top->addWidget(btnLegend);
 
@@ -325,6 +332,12 @@ void WatchWindow::ShowSettings() {
     spnCount->setValue(fSettings.count);
     spnSeed->setValue(static_cast<int>(fSettings.seed));
     chbDescending->setChecked(fSettings.descending);
+    // The shape's controls make no input while the learner's values are shown.
+    const bool own = fSettings.values.has_value();
+    for (QWidget* w : {static_cast<QWidget*>(cmbShape), static_cast<QWidget*>(spnCount), static_cast<QWidget*>(spnSeed)})
+        w->setEnabled(!own);
+    lblInput->setVisible(own);
+    lblInput->setText(own ? tr("Input: %1").arg(QString::fromStdString(fSettings.source)) : QString());
 }
 
 void WatchWindow::Rebuild() {
@@ -332,14 +345,20 @@ void WatchWindow::Rebuild() {
     const WatchSettings& s = fSettings;
     const Shape shape = s.shape;
     const std::uint32_t seed = s.seed;
-    const std::vector<std::int32_t> values = MakeValues(shape, s.count, seed, kRange);
+    const std::vector<std::int32_t> values = s.values ? *s.values : MakeValues(shape, s.count, seed, kRange);
     const bool descending = s.descending;
-    const QString title = tr("%1, n = %2, %3").arg(Text(ShapeName(shape))).arg(values.size())
+    const QString title = tr("%1, n = %2, %3")
+                              .arg(s.values ? tr("your values") : Text(ShapeName(shape)))
+                              .arg(values.size())
                               .arg(descending ? tr("descending") : tr("ascending"));
     const auto make = [&](TraceSort sort) {
+        if (fOpened && fOpened->sort == sort && fOpened->descending == descending && fOpened->values == values)
+            return std::make_shared<TraceReplay>(*fOpened);
         Trace trace = RecordTrace(values, sort, descending);
-        trace.shape = std::string(ShapeName(shape));
-        trace.seed = seed;
+        if (!s.values) {
+            trace.shape = std::string(ShapeName(shape));
+            trace.seed = seed;
+        }
         return std::make_shared<TraceReplay>(std::move(trace));
     };
     PictureA->setTrace(make(s.first), title);

@@ -3,7 +3,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -13,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -60,6 +63,10 @@ struct WatchSettings {
     TraceSort first = TraceSort::Tessik;
     std::optional<TraceSort> second;  // a sort shown beside the first
     bool descending = false;
+    // The learner's own values in place of the shape's, and a phrase that
+    // says where they came from ("typed in", a file's name, ...).
+    std::optional<std::vector<std::int32_t>> values;
+    std::string source;
     friend bool operator==(const WatchSettings&, const WatchSettings&) = default;
 };
 
@@ -90,6 +97,9 @@ public:
     QSlider* sldSpeed;
     QLabel* lblSpeed;
     QPushButton* btnExport;
+    QPushButton* btnInput;  // the learner's own values, traces opened and saved
+    QMenu* mnuInput;
+    QLabel* lblInput;       // where the values came from, when not from a shape
     WatchPicture* PictureA;
     WatchPicture* PictureB;
     QLabel* lblNarrationA;  // what the event just made means, one sentence a sort
@@ -114,6 +124,25 @@ public:
     void setPlaying(bool playing);
     bool Playing() const;
 
+    // The most values watched; more are cut to this many, and the window says so.
+    static constexpr std::size_t kMaxValues = 1000;
+
+    // The learner's own input. Each returns an error to show, or an empty
+    // text once the window shows the input; an error leaves the window as
+    // it was.
+    QString WatchValues(std::vector<std::int32_t> values, const QString& source);
+    QString WatchText(const QString& text, const QString& source);
+    QString OpenValues(const QString& path);
+    // A trace as `tessik trace` writes it: shown as recorded (the first
+    // sort's side); its values are the input of the second sort.
+    QString OpenTrace(const QString& path);
+    QString SaveTrace(const QString& path) const;
+    // The main window's list, read on demand: its first `limit` values and,
+    // in `total`, how many it holds.
+    using ListSource = std::function<std::vector<std::int32_t>(std::size_t limit, std::size_t& total)>;
+    void setListSource(ListSource source);
+    QString TakeListSource();
+
     // Writes the pictures of both sorts as they now stand: SVG for a name
     // ending in .svg, PNG (at twice the screen's scale) otherwise.
     bool ExportPicture(const QString& path) const;
@@ -127,6 +156,10 @@ private:
     void Tick();
     WatchSettings fSettings;
     void ShowNarration();
+    void BuildInputMenu();
+    void Complain(const QString& error);
+    ListSource fListSource;
+    std::optional<Trace> fOpened;  // the trace opened, shown while the choices match it
     QWidget* fPictures;
     QWidget* fColumnB;
     QTimer* fTimer;

@@ -20,6 +20,9 @@
 #include "app/WatchWindow.h"
 #include "trace/Narration.h"
 #include "trace/Replay.h"
+#include "trace/TraceJson.h"
+#include "shapes/Shapes.h"
+#include "engine/Integer.h"
 
 using namespace tessik;
 
@@ -201,6 +204,99 @@ TEST_F(WatchWindowTest, ExportsPngAndSvg) {
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.contains("<svg"));
     EXPECT_TRUE(text.contains("Merge tree"));
+}
+
+TEST_F(WatchWindowTest, WatchesValuesTypedInAndRefusesTextThatIsNone) {
+    EXPECT_EQ(window.WatchText("5, -3 7\n2", "typed in"), QString());
+    EXPECT_EQ(window.PictureA->Replay()->GetTrace().values, (std::vector<std::int32_t>{5, -3, 7, 2}));
+    EXPECT_EQ(window.PictureB->Replay()->GetTrace().values, (std::vector<std::int32_t>{5, -3, 7, 2}));
+    EXPECT_TRUE(window.lblInput->isVisible());
+    EXPECT_TRUE(window.lblInput->text().contains("4 values typed in")) << window.lblInput->text().toStdString();
+    EXPECT_FALSE(window.cmbShape->isEnabled());
+    // Another sort records the same values again.
+    window.cmbSort->setCurrentIndex(2);
+    EXPECT_EQ(window.PictureA->Replay()->GetTrace().values.size(), 4u);
+
+    const QString error = window.WatchText("5 x 7", "typed in");
+    EXPECT_TRUE(error.contains("'x' is not a whole number")) << error.toStdString();
+    EXPECT_EQ(window.PictureA->Replay()->GetTrace().values.size(), 4u);  // nothing lost
+
+    // More than the window watches: the first of them, and it says so.
+    QString many;
+    for (int i = 0; i < 1500; ++i) many += QString::number(1500 - i) + " ";
+    EXPECT_EQ(window.WatchText(many, "typed in"), QString());
+    EXPECT_EQ(window.PictureA->Replay()->Size(), WatchWindow::kMaxValues);
+    EXPECT_EQ(window.PictureA->Replay()->GetTrace().values.front(), 1500);
+    EXPECT_TRUE(window.lblInput->text().contains("the first 1,000 of 1,500")) << window.lblInput->text().toStdString();
+}
+
+TEST_F(WatchWindowTest, SavedTraceOpensAgainIdenticalAndABadFileChangesNothing) {
+    QTemporaryDir dir;
+    // A trace as `tessik trace` writes it, with its shape and seed.
+    Trace written = RecordTrace(MakeValues(Shape::Random32, 50, 9, 1000), TraceSort::Power, true);
+    written.shape = "random32";
+    written.seed = 9;
+    const QString path = dir.filePath("cli.json");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(TraceToJson(written)));
+    }
+    ASSERT_EQ(window.OpenTrace(path), QString());
+    EXPECT_EQ(window.PictureA->Replay()->GetTrace(), written);
+    EXPECT_EQ(window.Settings().first, TraceSort::Power);
+    EXPECT_TRUE(window.Settings().descending);
+    EXPECT_TRUE(window.lblInput->text().contains("cli.json (50 values, random32, seed 9)"));
+    EXPECT_EQ(window.PictureB->Replay()->GetTrace().values, written.values);  // the other sort, same input
+
+    const QString saved = dir.filePath("saved.json");
+    ASSERT_EQ(window.SaveTrace(saved), QString());
+    WatchWindow other;
+    ASSERT_EQ(other.OpenTrace(saved), QString());
+    EXPECT_EQ(other.PictureA->Replay()->GetTrace(), written);
+    const QString again = dir.filePath("again.json");
+    ASSERT_EQ(other.SaveTrace(again), QString());
+    QFile a(saved), b(again);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+
+    // Not JSON, not a trace, a trace that does not replay, no file at all.
+    Trace spoilt = written;
+    std::find_if(spoilt.events.begin(), spoilt.events.end(), [](const TraceEvent& e) {
+        return e.kind == TraceEventKind::Move;
+    })->run.first = 99;  // no such element
+    const std::pair<const char*, std::string> bad[] = {
+        {"text.json", "1 2 3"}, {"other.json", "{\"format\": \"x\"}"}, {"spoilt.json", TraceToJson(spoilt)}};
+    for (const auto& [name, text] : bad) {
+        SCOPED_TRACE(name);
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(text));
+        f.close();
+        EXPECT_TRUE(window.OpenTrace(f.fileName()).contains("is not a trace the window can show"));
+        EXPECT_EQ(window.PictureA->Replay()->GetTrace(), written);
+    }
+    EXPECT_TRUE(window.OpenTrace(dir.filePath("none.json")).startsWith("Cannot open"));
+}
+
+TEST(WatchButton, TakesTheMainWindowsListAndSaysWhenItIsCut) {
+    TForm2 form;
+    form.edtGenerateCount->setValue(1500);
+    form.edtGenerateRange->setValue(100);
+    form.btnGenerateClick(nullptr);
+    form.btnWatchClick(nullptr);
+    WatchWindow& watch = *form.Watch();
+    ASSERT_EQ(watch.TakeListSource(), QString());
+    std::vector<std::int32_t> first;
+    for (auto* p = form.List().First(); p && first.size() < 1000; p = p->Next()) first.push_back(p->Data()->Value());
+    EXPECT_EQ(watch.PictureA->Replay()->GetTrace().values, first);
+    EXPECT_TRUE(watch.lblInput->text().contains("the first 1,000 of its 1,500 values"))
+        << watch.lblInput->text().toStdString();
+
+    form.edtGenerateCount->setValue(0);
+    form.btnGenerateClick(nullptr);
+    EXPECT_TRUE(watch.TakeListSource().contains("empty"));
+    EXPECT_EQ(watch.PictureA->Replay()->Size(), 1000u);
 }
 
 TEST(WatchPicture, TooltipsNameTheMarks) {
