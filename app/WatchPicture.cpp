@@ -20,7 +20,8 @@ constexpr std::array<QRgb, 7> kOkabeIto{0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442,
 constexpr double kGap = 8;        // between sections
 constexpr double kLabel = 15;     // a section's caption line
 constexpr int kStackShown = 16;
-constexpr double kLevelLine = 12;  // the run numbers above the stack's boxes   // stack levels drawn at most; the rest counted left of them
+constexpr double kLevelLine = 12;
+constexpr std::size_t kEveryLink = 200;  // the memory lane draws each link as an arc up to this many nodes  // the run numbers above the stack's boxes   // stack levels drawn at most; the rest counted left of them
 
 QString Number(std::uint64_t v) { return QLocale().toString(static_cast<qulonglong>(v)); }
 
@@ -112,7 +113,7 @@ WatchPicture::Layout WatchPicture::LayOut(const QRectF& area) const {
     l.title = take(34);
     l.list = take(kLabel + rest * 0.30);
     l.memory = take(kLabel + rest * 0.22);
-    l.stack = take(kLabel + std::max(kLevelLine + 58.0, rest * 0.15));
+    l.stack = take(kLabel + std::max(kLevelLine + 88.0, rest * 0.15));  // boxes and three lines of rule
     l.tree = take(kLabel + rest * 0.33 - 4);
     l.cost = QRectF(area.left(), y, w, std::max(18.0, area.bottom() - y));
     return l;
@@ -170,7 +171,11 @@ void WatchPicture::Paint(QPainter& p, const QRectF& area) const {
     };
     PaintListLane(p, caption(l.list, tr("List, in list order (colour: the run each value was found in)")),
                   order, placeOf, marks);
-    PaintMemoryLane(p, caption(l.memory, tr("Memory, in address order, with each node's link to the next")),
+    // Beyond kEveryLink nodes the lane writes its own caption, with a count.
+    PaintMemoryLane(p,
+                    caption(l.memory, replay.Size() <= kEveryLink
+                                          ? tr("Memory, in address order, with each node's link to the next")
+                                          : QString()),
                     marks);
     PaintStack(p, caption(l.stack, tr("Run stack (bottom left)")));
     PaintTree(p, caption(l.tree, tr("Merge tree")));
@@ -286,43 +291,56 @@ void WatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListMa
     }
     p.setRenderHint(QPainter::Antialiasing, true);
 
-    // A link to the neighbour in memory is a short step; any other an arc as
-    // high as it is long (up to the lane's height).
     const double base = nodes.top() - 2;
     const double room = base - area.top();
-    QPainterPath near, far;
-    std::vector<QLineF> farLines;
-    for (std::int32_t e = replay.First(); e != kEndOfList;) {
-        const std::int32_t next = replay.Next(e);
-        if (next == kEndOfList) break;
-        if (next == e + 1) {
-            near.moveTo(cx(e), base);
-            near.lineTo(cx(next), base);
-        } else {
-            const double x0 = cx(e), x1 = cx(next);
-            const double h = std::min(room, std::abs(x1 - x0) * 0.5 + 3);
-            if (n <= 200) {
+    if (n <= kEveryLink) {
+        // A link to the neighbour in memory is a short step; any other an arc
+        // as high as it is long (up to the lane's height).
+        QPainterPath near, far;
+        for (std::int32_t e = replay.First(); e != kEndOfList;) {
+            const std::int32_t next = replay.Next(e);
+            if (next == kEndOfList) break;
+            if (next == e + 1) {
+                near.moveTo(cx(e), base);
+                near.lineTo(cx(next), base);
+            } else {
+                const double x0 = cx(e), x1 = cx(next);
+                const double h = std::min(room, std::abs(x1 - x0) * 0.5 + 3);
                 far.moveTo(x0, base);
                 far.cubicTo(x0, base - h * 1.33, x1, base - h * 1.33, x1, base);
-            } else {
-                // At this density a bent line reads as an arc, and hairlines
-                // drawn as lines cost a fraction of a stroked path.
-                const QPointF a(x0, base), b(x0 + (x1 - x0) * 0.2, base - h * 0.9),
-                    c(x0 + (x1 - x0) * 0.8, base - h * 0.9), d(x1, base);
-                farLines.insert(farLines.end(), {QLineF(a, b), QLineF(b, c), QLineF(c, d)});
             }
+            e = next;
         }
-        e = next;
+        p.setPen(QPen(Faint(pal, 0.35), 1.0));
+        p.drawPath(near);
+        p.setPen(QPen(Faint(pal, 0.55), 1.0));
+        p.drawPath(far);
+    } else {
+        // Hundreds of arcs cross into a tangle that says nothing (and cost
+        // most of the frame). Each node shows instead how far its link jumps:
+        // a bar above it, the lane's height for a jump across the whole list,
+        // none for a step to its neighbour. A list in memory order is flat;
+        // a scattered one stands tall.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QColor ink = Faint(pal, 0.55);
+        std::size_t neighbours = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto e = static_cast<std::int32_t>(i);
+            const std::int32_t next = replay.Next(e);
+            if (next == kEndOfList) continue;
+            if (next == e + 1) {
+                ++neighbours;
+                continue;
+            }
+            const double h = std::max(1.0, room * std::abs(next - e) / static_cast<double>(n));
+            p.fillRect(QRectF(nodes.left() + static_cast<double>(i) * w, base - h, std::max(w, 0.6), h), ink);
+        }
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Faint(pal, 0.75));
+        p.drawText(QRectF(area.left(), area.top() - kLabel, area.width(), kLabel), Qt::AlignLeft | Qt::AlignTop,
+                   tr("Memory, in address order: how far each link jumps (%1 % to the next node)")
+                       .arg(std::llround(100.0 * static_cast<double>(neighbours) / static_cast<double>(n - 1))));
     }
-    p.setPen(QPen(Faint(pal, 0.35), 1.0));
-    p.drawPath(near);
-    // Hundreds of crossing arcs: antialiasing them costs several times the
-    // rest of the frame and shows little at that density.
-    p.setRenderHint(QPainter::Antialiasing, n <= 200);
-    p.setPen(QPen(Faint(pal, 0.55), n <= 200 ? 1.0 : 0.0));
-    p.drawPath(far);
-    p.drawLines(farLines.data(), static_cast<int>(farLines.size()));
-    p.setRenderHint(QPainter::Antialiasing, true);
 
     // The links the move changes, as in the list lane.
     const auto links = [&](const std::vector<ListLink>& ls, Qt::PenStyle style) {
@@ -439,7 +457,11 @@ void WatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
     const auto yOf = [&](const MergeNode& node) { return r.bottom() - leafH - node.height * dy; };
     const auto mid = [&](const MergeNode& node) { return r.left() + (node.start + node.run.count / 2.0) * w; };
 
-    QPainterPath edges;
+    // Each merge a bracket of three straight lines. As lines, drawn without
+    // smoothing (they are upright or level, so it shows nothing): as one
+    // smoothed path of a thousand runs' brackets this took 15 ms a frame at
+    // a scale of 2, three quarters of the whole picture.
+    std::vector<QLineF> edges;
     const auto tree = replay.Tree();
     for (std::size_t i = 0; i < tree.size(); ++i) {
         const MergeNode& node = tree[i];
@@ -454,13 +476,13 @@ void WatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
         const MergeNode& b = tree[static_cast<std::size_t>(node.right)];
         const double ya = a.left < 0 ? r.bottom() - leafH : yOf(a);
         const double yb = b.left < 0 ? r.bottom() - leafH : yOf(b);
-        edges.moveTo(mid(a), ya);
-        edges.lineTo(mid(a), y);
-        edges.lineTo(mid(b), y);
-        edges.lineTo(mid(b), yb);
+        edges.insert(edges.end(), {QLineF(mid(a), ya, mid(a), y), QLineF(mid(a), y, mid(b), y),
+                                   QLineF(mid(b), y, mid(b), yb)});
     }
     p.setPen(QPen(pal.color(QPalette::WindowText), 1.0));
-    p.drawPath(edges);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawLines(edges.data(), static_cast<int>(edges.size()));
+    p.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void WatchPicture::PaintCost(QPainter& p, const QRectF& r) const {

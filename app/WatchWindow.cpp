@@ -51,7 +51,8 @@ hollow.</p>
 relinks a whole block at once: no value is copied.</p>
 <p><b>Memory lane</b>: the list's nodes in the order they lie in memory, each arc a node's link to the next in the
 list. Short steps are neighbours; long arcs are the jumps a processor waits for, so the lane shows how scattered
-the list has become.</p>
+the list has become. Beyond 200 values a bar above each node stands for its link instead, as tall as the jump is
+long (none for a step to the neighbour); only the current move's links are arcs.</p>
 <p><b>Run stack</b>: the runs found and not yet merged, run 1 at the bottom (left): length above, first and last
 value below. Powersort writes each <b>boundary power</b> between two boxes: the higher it is, the closer the two
 runs' middles lie in the list, and boundaries of higher power merge first.</p>

@@ -330,18 +330,20 @@ struct Bar {
 };
 std::vector<Bar> ListLaneBars(const QImage& image) {
     const QRgb grey = RunColour(-1).rgb();
-    const int below = 60;  // the title and the lane's caption, whose smoothed text may hold that grey
+    // Between the title and the lane's caption above and the rule's text
+    // below, whose smoothed letters may hold that grey.
+    const int below = 60, above = image.height() / 2;
     std::vector<Bar> bars;
     bool inBar = false;
     for (int x = 0; x < image.width(); ++x) {
         int y = below;
-        while (y < image.height() && image.pixel(x, y) != grey) ++y;
-        if (y == image.height()) {
+        while (y < above && image.pixel(x, y) != grey) ++y;
+        if (y == above) {
             inBar = false;
             continue;
         }
         const int top = y;
-        while (y < image.height() && image.pixel(x, y) == grey) ++y;
+        while (y < above && image.pixel(x, y) == grey) ++y;
         if (!inBar) bars.push_back({top, y - 1});
         inBar = true;
     }
@@ -350,7 +352,7 @@ std::vector<Bar> ListLaneBars(const QImage& image) {
 
 TEST(WatchPicture, DrawsNegativeAndPositiveValuesFromOneBaseline) {
     WatchPicture picture;
-    picture.resize(560, 640);
+    picture.resize(592, 640);  // bars of whole pixels, 9 a value (8 margins)
     // Two negative values, two positive, and the 32-bit extremes.
     const std::vector<std::int32_t> values{-1000, 500, INT32_MIN, 1000, -250, INT32_MAX, 0, 2000};
     picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(values, TraceSort::Tessik, false)), "hand");
@@ -375,7 +377,7 @@ TEST(WatchPicture, DrawsNegativeAndPositiveValuesFromOneBaseline) {
 
 TEST(WatchPicture, Random32ShowsBarsOfManyHeights) {
     WatchPicture picture;
-    picture.resize(560, 640);
+    picture.resize(592, 640);
     const std::vector<std::int32_t> values = MakeValues(Shape::Random32, 64, 1, 1000);
     picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(values, TraceSort::Tessik, false)), "random32");
     const std::vector<Bar> bars = ListLaneBars(picture.grab().toImage());
