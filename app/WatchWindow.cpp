@@ -21,8 +21,10 @@
 #include <cmath>
 
 #include "app/WatchPicture.h"
+#include "app/WatchSound.h"
 #include "trace/Narration.h"
 #include "trace/Replay.h"
+#include "trace/Tones.h"
 
 namespace tessik {
 
@@ -61,6 +63,8 @@ runs' middles lie in the list, and boundaries of higher power merge first.</p>
 the run lengths l, the least that any order of merging these runs must cost; the ratio says how near the sort
 came.</p>
 <p><b>Timeline</b>: a tick at each merge, the first sort's above, the second's below.</p>
+<p><b>Sound</b> (off at first): each comparison a short tone, high for a large value, low for a small one; a chime
+when a run is found; a rising sweep when a merge ends.</p>
 <p><b>Keys</b>: Space play/pause, Left/Right step, Home/End start/end, L this legend.</p>)");
 }
 
@@ -174,6 +178,16 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     sldSpeed->setToolTip(tr("Speed of play"));
     lblSpeed = new QLabel;
     lblSpeed->setMinimumWidth(lblSpeed->fontMetrics().horizontalAdvance(QStringLiteral("10,000 steps/s")));
+    chbSound = new QCheckBox(tr("S&ound"));
+    chbSound->setToolTip(tr("Each comparison a short tone, its pitch the value; a chime when a run is found; "
+                            "a sweep when a merge ends"));
+    sldVolume = new QSlider(Qt::Horizontal);
+    sldVolume->setRange(0, 100);
+    sldVolume->setValue(50);
+    sldVolume->setFixedWidth(70);
+    sldVolume->setToolTip(tr("Volume"));
+    sldVolume->setEnabled(false);
+    fSound = new WatchSound(this);
     btnExport = new QPushButton(tr("Export…"));
     btnExport->setToolTip(tr("Save the picture as PNG or SVG"));
     btnInput = new QPushButton(tr("&Input"));
@@ -248,6 +262,8 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     bottom->addWidget(Timeline, 1);
     bottom->addWidget(sldSpeed);
     bottom->addWidget(lblSpeed);
+    bottom->addWidget(chbSound);
+    bottom->addWidget(sldVolume);
     bottom->addWidget(btnExport);
 
     auto* middle = new QHBoxLayout;
@@ -274,6 +290,16 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         lblSpeed->setText(tr("%1 steps/s").arg(QLocale().toString(std::llround(EventsPerSecond(sldSpeed->value())))));
     };
     connect(sldSpeed, &QSlider::valueChanged, this, speed);
+    connect(chbSound, &QCheckBox::toggled, this, [this](bool on) {
+        const QString error = fSound->setEnabled(on);
+        if (!error.isEmpty()) {
+            const QSignalBlocker quiet(chbSound);
+            chbSound->setChecked(false);
+            chbSound->setToolTip(error);
+        }
+        sldVolume->setEnabled(fSound->Enabled());
+    });
+    connect(sldVolume, &QSlider::valueChanged, this, [this](int v) { fSound->setVolume(v / 100.0); });
     speed();
     connect(btnExport, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, tr("Export the picture"), QStringLiteral("watch.png"),
@@ -402,6 +428,16 @@ void WatchWindow::Moved() {
     if (PictureB->Replay()) second = PictureB->Replay()->Position();
     Timeline->setPositions(PictureA->Replay()->Position(), second);
     ShowNarration();
+    Sound();
+}
+
+void WatchWindow::Sound() {
+    if (!fSound->Enabled()) return;
+    std::vector<Tone> tones;
+    for (WatchPicture* pic : Shown())
+        if (const std::optional<Tone> t = ToneOf(*pic->Replay())) tones.push_back(*t);
+    // In play, a tone lasts no longer than one event's time.
+    fSound->Play(tones, Playing() ? std::max(kFrameMs / 1000.0, 1 / EventsPerSecond(sldSpeed->value())) : 1.0);
 }
 
 void WatchWindow::ShowNarration() {

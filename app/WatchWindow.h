@@ -24,6 +24,7 @@ class QTimer;
 namespace tessik {
 
 class WatchPicture;
+class WatchSound;
 
 // The timeline: the step of each sort (the first's knob above the line, the
 // second's below), with a tick at every merge of each; dragged or clicked, it
@@ -97,6 +98,8 @@ public:
     QSlider* sldSpeed;
     QLabel* lblSpeed;
     QPushButton* btnExport;
+    QCheckBox* chbSound;   // off at the start
+    QSlider* sldVolume;    // 0 to 100
     QPushButton* btnInput;  // the learner's own values, traces opened and saved
     QMenu* mnuInput;
     QLabel* lblInput;       // where the values came from, when not from a shape
@@ -156,6 +159,8 @@ private:
     void Tick();
     WatchSettings fSettings;
     void ShowNarration();
+    void Sound();
+    WatchSound* fSound;
     void BuildInputMenu();
     void Complain(const QString& error);
     ListSource fListSource;

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSlider>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -177,6 +178,24 @@ TEST_F(WatchWindowTest, NarratesEachSortsStepAndShowsTheLegendUntilAsked) {
         EXPECT_TRUE(window.lblLegend->text().contains(mark)) << mark;
     QTest::keyClick(&window, Qt::Key_L);
     EXPECT_FALSE(window.lblLegend->isVisible());
+}
+
+TEST_F(WatchWindowTest, SoundIsOffUntilAskedAndWithoutAnOutputSaysSo) {
+    EXPECT_FALSE(window.chbSound->isChecked());
+    EXPECT_FALSE(window.sldVolume->isEnabled());
+    window.chbSound->setChecked(true);
+    // Here there may or may not be a sound card: on, with its volume, or off
+    // again with the reason in the tooltip.
+    if (window.chbSound->isChecked()) {
+        EXPECT_TRUE(window.sldVolume->isEnabled());
+    } else {
+        EXPECT_TRUE(window.chbSound->toolTip().contains("sound output")) << window.chbSound->toolTip().toStdString();
+        EXPECT_FALSE(window.sldVolume->isEnabled());
+    }
+    window.Step(1, WatchWindow::StepUnit::Comparison);
+    EXPECT_GT(window.Position(), 0u);
+    window.chbSound->setChecked(false);
+    EXPECT_FALSE(window.sldVolume->isEnabled());
 }
 
 TEST_F(WatchWindowTest, ChangingTheInputRecordsAgainAndOneSortHidesTheSecondPicture) {
