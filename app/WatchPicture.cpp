@@ -419,7 +419,11 @@ void WatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
 
     // The rule, with the values it is now applied to.
     QString rule;
-    if (!power) {
+    if (replay.GetTrace().sort == TraceSort::TopDown) {
+        rule = tr("Rule: the list is cut in halves, and those in halves, down to single values; two halves merge "
+                  "as soon as both are sorted");
+        if (merging) rule += tr(" (merging runs %1 and %2)").arg(*merging + 1).arg(*merging + 2);
+    } else if (!power) {
         if (stack.size() >= 2) {
             const auto below = replay.Tree()[static_cast<std::size_t>(stack[stack.size() - 2])].run.count;
             const auto top = replay.Tree()[static_cast<std::size_t>(stack.back())].run.count;

@@ -46,10 +46,11 @@ const std::vector<Option<TraceOptions>>& TraceOptionTable() {
           "on random input (1.5 GB for a million)"},
          [](O& o, const OptionArg& a) { o.n = a.Number<std::int32_t>(1, 1000000); }},
         {{0, {"sort"}, "SORT",
-          "tessik (tessik_sort), stable (stable_tessik_sort) or power (power_sort); default: tessik"},
+          "tessik (tessik_sort), stable (stable_tessik_sort), power (power_sort) or top-down (the "
+          "textbook merge sort of a list, to hold them against); default: tessik"},
          [](O& o, const OptionArg& a) {
              const std::optional<TraceSort> s = TraceSortNamed(a.Value());
-             if (!s) a.Invalid(a.Value(), "expected tessik, stable or power");
+             if (!s) a.Invalid(a.Value(), "expected tessik, stable, power or top-down");
              o.sort = *s;
          }},
         {{0, {"seed"}, "S", "the seed of the random draws, 0 to 4294967295 (default: 1)"},

@@ -38,6 +38,10 @@ std::string WhyMerge(const TraceReplay& r, std::uint32_t level) {
     }
     const std::uint32_t low = RunAt(r, level).run.count;
     const std::uint32_t high = RunAt(r, level + 1).run.count;
+    if (r.GetTrace().sort == TraceSort::TopDown)
+        return "runs " + std::to_string(level + 1) + " and " + std::to_string(level + 2) + " are the two halves, of " +
+               std::to_string(low) + " and " + std::to_string(high) + " values, of a stretch of " +
+               std::to_string(low + high) + ", both sorted now, so they merge";
     if (level + 2 != r.Stack().size() || low > high) return end;
     return "run " + std::to_string(level + 1) + " has " + Count(low, "value", "values") + ", not more than run " +
            std::to_string(level + 2) + "'s " + std::to_string(high) + ", so " + runs + " merge";
@@ -67,6 +71,9 @@ std::string Narrate(const TraceReplay& r) {
     switch (e.kind) {
         case TraceEventKind::Run: {
             const std::size_t level = r.Stack().size();
+            if (trace.sort == TraceSort::TopDown)
+                return "The value " + Value(r, e.run.first) + " alone is a sorted half (run " + std::to_string(level) +
+                       "): the list is cut in halves down to single values.";
             std::string s = "Run " + std::to_string(level) + " found: " +
                             (e.run.count == 1 ? "the single value " + Value(r, e.run.first)
                                               : Count(e.run.count, "value", "values") + " in order, from " +

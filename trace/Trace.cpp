@@ -6,10 +6,11 @@ namespace tessik {
 
 namespace {
 
-constexpr std::array<TraceSortInfo, 3> kSorts{{
+constexpr std::array<TraceSortInfo, 4> kSorts{{
     {TraceSort::Tessik, "tessik", "Tessik rule"},
     {TraceSort::Stable, "stable", "Tessik rule, stable"},
     {TraceSort::Power, "power", "powersort"},
+    {TraceSort::TopDown, "top-down", "top-down merge sort"},
 }};
 
 constexpr std::array<std::string_view, 6> kEventNames{

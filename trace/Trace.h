@@ -16,7 +16,9 @@
 
 namespace tessik {
 
-enum class TraceSort { Tessik, Stable, Power };
+// The library's three run-merge sorts, and the textbook merge sort of a list
+// to hold them against (Record.cpp).
+enum class TraceSort { Tessik, Stable, Power, TopDown };
 
 struct TraceSortInfo {
     TraceSort sort;

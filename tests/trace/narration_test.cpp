@@ -61,6 +61,16 @@ TEST(Narration, TellsWhyPowersortMergesAndThatTheTailKeptIsNoRelink) {
                     });
 }
 
+TEST(Narration, TellsTheTopDownMergeSortsHalves) {
+    ExpectNarration({3, 1, 2, 0}, TraceSort::TopDown,
+                    {{1, "The value 3 alone is a sorted half (run 1): the list is cut in halves down to single "
+                         "values."},
+                     {3, "Runs 1 and 2 are the two halves, of 1 and 1 values, of a stretch of 2, both sorted now, so "
+                         "they merge."},
+                     {13, "Runs 1 and 2 are the two halves, of 2 and 2 values, of a stretch of 4, both sorted now, so "
+                          "they merge."}});
+}
+
 // Descending order and a swapped first pair.
 TEST(Narration, SaysTheComparisonAsTheOrderAsksIt) {
     TraceReplay replay(RecordTrace(std::vector<std::int32_t>{1, 2}, TraceSort::Tessik, true));
