@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSvgGenerator>
@@ -206,7 +207,7 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     pictures->setSpacing(2);
     pictures->addWidget(PictureA);
     pictures->addWidget(PictureB);
-    // The narration under each picture, two lines high whatever it says, so
+    // The narration under each picture, three lines high whatever it says, so
     // that the pictures do not jump as it changes.
     auto* narration = new QHBoxLayout;
     narration->setSpacing(2);
@@ -215,7 +216,7 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setFixedHeight(2 * l->fontMetrics().lineSpacing() + 6);
+        l->setFixedHeight(3 * l->fontMetrics().lineSpacing() + 6);
         l->setContentsMargins(8, 2, 8, 2);
         l->setAutoFillBackground(true);
         l->setBackgroundRole(QPalette::AlternateBase);
@@ -227,13 +228,19 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     lblLegend->setWordWrap(true);
     lblLegend->setTextFormat(Qt::RichText);
     lblLegend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblLegend->setFixedWidth(270);
-    lblLegend->setContentsMargins(6, 0, 0, 0);
+    lblLegend->setContentsMargins(6, 0, 6, 0);
+    // Scrolled where the window is too low for all of it.
+    auto* legendArea = new QScrollArea;
+    legendArea->setWidget(lblLegend);
+    legendArea->setWidgetResizable(true);
+    legendArea->setFrameShape(QFrame::NoFrame);
+    legendArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legendArea->setFixedWidth(290);
     btnLegend = new QPushButton(tr("&Legend"));
     btnLegend->setCheckable(true);
     btnLegend->setChecked(true);
     btnLegend->setToolTip(tr("Show or hide what each mark means (L)"));
-    connect(btnLegend, &QPushButton::toggled, lblLegend, &QWidget::setVisible);
+    connect(btnLegend, &QPushButton::toggled, legendArea, &QWidget::setVisible);
 
     auto* top = new QHBoxLayout;
     const auto labelled = [&](const QString& caption, QWidget* w) {
@@ -272,7 +279,7 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     watched->addWidget(fPictures, 1);
     watched->addLayout(narration);
     middle->addLayout(watched, 1);
-    middle->addWidget(lblLegend);
+    middle->addWidget(legendArea);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -52,9 +52,34 @@ std::string Capitalised(std::string s) {
     return s;
 }
 
+// A move, made or about to be made; `relinks` whether any link changes.
+std::string MoveSentence(const TraceReplay& r, const TraceEvent& e, bool relinks, bool merging) {
+    const std::string block = e.run.first == e.run.last
+                                  ? "the value " + Value(r, e.run.first)
+                                  : "the block " + Value(r, e.run.first) + ".." + Value(r, e.run.last);
+    const std::string where = e.before == kEndOfList ? "to the end of the list" : "in front of " + Value(r, e.before);
+    if (!relinks)
+        return block + " is already " + (e.before == kEndOfList ? "at the end of the list" : "where it belongs, " + where) +
+               ": no link changes (the move that ends a merge, counted all the same).";
+    return block + " moves " + where + ": three links change" +
+           (merging ? "" : " (the first pair of a run was out of order)") + ".";
+}
+
+std::string NarrateDone(const TraceReplay& r);
+
 }  // namespace
 
 std::string Narrate(const TraceReplay& r) {
+    std::string s = NarrateDone(r);
+    // The band already shades a move about to be made: say what it is.
+    const ListMarks marks = r.Marks();
+    if (marks.moving) s += " Next, " + MoveSentence(r, *marks.moving, !marks.oldLinks.empty(), marks.mergeLevel.has_value());
+    return s;
+}
+
+namespace {
+
+std::string NarrateDone(const TraceReplay& r) {
     const Trace& trace = r.GetTrace();
     const std::size_t at = r.Position();
     if (at == 0)
@@ -98,19 +123,8 @@ std::string Narrate(const TraceReplay& r) {
                          : " (looking for run " + std::to_string(r.Stack().size() + 1) + ").";
             return s;
         }
-        case TraceEventKind::Move: {
-            std::string block = e.run.first == e.run.last
-                                    ? "the value " + Value(r, e.run.first)
-                                    : "the block " + Value(r, e.run.first) + ".." + Value(r, e.run.last);
-            const std::string where = e.before == kEndOfList ? "to the end of the list"
-                                                             : "in front of " + Value(r, e.before);
-            if (r.Marks().newLinks.empty())
-                return Capitalised(block) + " is already " +
-                       (e.before == kEndOfList ? "at the end of the list" : "where it belongs, " + where) +
-                       ": no link changes (the move that ends a merge, counted all the same).";
-            const std::string why = merging ? "" : " (the first pair of a run was out of order)";
-            return Capitalised(block) + " moves " + where + ": three links change" + why + ".";
-        }
+        case TraceEventKind::Move:
+            return Capitalised(MoveSentence(r, e, !r.Marks().newLinks.empty(), merging.has_value()));
         case TraceEventKind::MergeBegin: return Capitalised(WhyMerge(r, e.level)) + ".";
         case TraceEventKind::MergeEnd:
             return Capitalised(Runs(e.level)) + " are one run now: " + Count(e.run.count, "value", "values") +
@@ -130,5 +144,7 @@ std::string Narrate(const TraceReplay& r) {
     }
     return {};
 }
+
+}  // namespace
 
 }  // namespace tessik

@@ -34,7 +34,9 @@ TEST(Narration, TellsEachStepOfTheTessikRuleInThePicturesTerms) {
                         {3, "Run 1 found: 2 values in order, from 1 to 3, put on top of the stack."},
                         {4, "Run 2 found: the single value 2, put on top of the stack. It is the last run."},
                         {5, "No run is left to find, so the stack merges from the top: runs 1 and 2 merge."},
-                        {7, "Compare 2 with 3: 2 < 3 is true, so 2 comes before 3 (merging runs 1 and 2)."},
+                        // The band shades the move to come: it is told too.
+                        {7, "Compare 2 with 3: 2 < 3 is true, so 2 comes before 3 (merging runs 1 and 2). Next, the "
+                            "value 2 moves in front of 3: three links change."},
                         {8, "The value 2 moves in front of 3: three links change."},
                         {9, "Sorted: 4 comparisons, 1 move, 2 runs merged in 1 merge."},
                     });
@@ -75,7 +77,9 @@ TEST(Narration, TellsTheTopDownMergeSortsHalves) {
 TEST(Narration, SaysTheComparisonAsTheOrderAsksIt) {
     TraceReplay replay(RecordTrace(std::vector<std::int32_t>{1, 2}, TraceSort::Tessik, true));
     replay.SeekTo(1);
-    EXPECT_EQ(Narrate(replay), "Compare 2 with 1: 2 > 1 is true, so 2 comes before 1 (looking for run 1).");
+    EXPECT_EQ(Narrate(replay), "Compare 2 with 1: 2 > 1 is true, so 2 comes before 1 (looking for run 1). Next, the "
+                               "value 2 moves in front of 1: three links change (the first pair of a run was out of "
+                               "order).");
     replay.SeekTo(2);
     EXPECT_EQ(Narrate(replay), "The value 2 moves in front of 1: three links change (the first pair of a run was out "
                                "of order).");
