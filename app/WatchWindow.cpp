@@ -341,7 +341,14 @@ WatchWindow::~WatchWindow() = default;
 
 void WatchWindow::Watch(Shape shape, int n, std::uint32_t seed, TraceSort first, std::optional<TraceSort> second,
                         bool descending) {
-    Watch(WatchSettings{shape, n, seed, first, second, descending});
+    WatchSettings s;
+    s.shape = shape;
+    s.count = n;
+    s.seed = seed;
+    s.first = first;
+    s.second = second;
+    s.descending = descending;
+    Watch(s);
 }
 
 void WatchWindow::Watch(const WatchSettings& settings) {

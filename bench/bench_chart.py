@@ -9,6 +9,8 @@ holds more than one), against the number of values n:
   - the comparisons per n log2 n.
 One line per contender and direction, each contender with its own colour,
 marker and line style (descending: hollow markers); a legend beside each row.
+A report of one size has no lines to draw: each panel is then a bar per
+contender and direction (descending: hatched).
 
     tessik bench --shape all --sizes 1000,10000,100000,1000000 --format json -o bench.json
     tessik-bench-chart bench.json chart.svg
@@ -30,7 +32,8 @@ NAME = "tessik-bench-chart"
 STYLES = {
     "engine": ("#d62728", "o", "-"),
     "tessik": ("#ff7f0e", "s", "--"),
-    "tessik-stable": ("#bcbd22", "^", ":"),
+    "stable": ("#bcbd22", "^", ":"),
+    "tessik-stable": ("#bcbd22", "^", ":"),  # its name in earlier reports
     "power": ("#9467bd", "D", "-"),
     "std-list": ("#1f77b4", "x", "-"),
     "std-sort": ("#2ca02c", "v", "-."),
@@ -119,6 +122,8 @@ def main(argv):
     contenders = ordered({r["contender"] for r in results}, list(STYLES))
     ratios = any(r.get("ratio_to_std_list") is not None for r in results)
     columns = 3 if ratios else 2
+    # With one n a line is a single dot: bars show the same figures readably.
+    as_bars = len({r["n"] for r in results}) == 1
 
     def title(group):
         shape, layout, element = group
@@ -132,6 +137,7 @@ def main(argv):
         panels = list(axes[row])
         ratio_ax = panels.pop(0) if ratios else None
         time_ax, cmp_ax = panels
+        bars = []  # (label, x) of each bar drawn in this row
         for index, contender in enumerate(contenders):
             colour, marker, dash = style_of(contender, index)
             for direction in ("ascending", "descending"):
@@ -151,6 +157,18 @@ def main(argv):
                             linewidth=1.4 if direction == "ascending" else 0.9)
                 if direction == "descending":
                     look["markerfacecolor"] = "none"
+                if as_bars:
+                    n, median_ms, comparisons, ratio = points[0]
+                    x = len(bars)
+                    bars.append((label, x))
+                    shown = dict(color=colour, edgecolor=colour or "black", label=label,
+                                 hatch="///" if direction == "descending" else None,
+                                 fill=direction == "ascending")
+                    if ratio_ax is not None and ratio:
+                        ratio_ax.bar(x, ratio, gid=f"bar-ratio-{x}", **shown)
+                    time_ax.bar(x, median_ms * 1e6 / n, gid=f"bar-time-{x}", **shown)
+                    cmp_ax.bar(x, comparisons / (n * math.log2(n)), gid=f"bar-cmp-{x}", **shown)
+                    continue
                 if ratio_ax is not None:
                     with_ratio = [(n, p[3]) for n, p in zip(ns, points) if p[3]]
                     if with_ratio:
@@ -159,20 +177,30 @@ def main(argv):
                 time_ax.plot(ns, [p[1] * 1e6 / p[0] for p in points], **look)
                 cmp_ax.plot(ns, [p[2] / (p[0] * math.log2(p[0])) for p in points], **look)
         name = title(group)
+        if as_bars:
+            name += f", n = {results[0]['n']}"
         if ratio_ax is not None:
             ratio_ax.axhline(1.0, color="#1f77b4", linewidth=0.8, alpha=0.6)
             ratio_ax.set_title(f"{name}: time over std::list::sort's")
             ratio_ax.set_ylabel("median / std::list::sort\n(lower is better)")
-            plain_log_axis(ratio_ax, ticker)
+            if not as_bars:
+                plain_log_axis(ratio_ax, ticker)
         time_ax.set_title(f"{name}: time per element")
         time_ax.set_ylabel("ns per element (median)")
-        plain_log_axis(time_ax, ticker)
+        if not as_bars:
+            plain_log_axis(time_ax, ticker)
         cmp_ax.set_title(f"{name}: comparisons")
         cmp_ax.set_ylabel("comparisons / (n log2 n)")
         for ax in axes[row]:
-            ax.set_xscale("log")
-            ax.set_xlabel("n")
-            ax.grid(True, which="both", alpha=0.3)
+            if as_bars:
+                # Bars start at 0, so their heights compare as the figures do.
+                ax.set_xticks([x for _, x in bars], [label for label, _ in bars], rotation=45,
+                              ha="right", fontsize=7)
+                ax.grid(True, axis="y", alpha=0.3)
+            else:
+                ax.set_xscale("log")
+                ax.set_xlabel("n")
+                ax.grid(True, which="both", alpha=0.3)
         # The row's own legend, beside its last panel.
         handles, labels = cmp_ax.get_legend_handles_labels()
         cmp_ax.legend(handles, labels, loc="upper left", bbox_to_anchor=(1.02, 1.0), fontsize=7,

@@ -1,8 +1,9 @@
 #include <functional>
-#include <iterator>
 #include <list>
 
 #include "trace/Trace.h"
+
+#include "catalogue/RunOnList.h"
 
 namespace tessik {
 
@@ -60,9 +61,6 @@ public:
         Snapshot(e);
         fTrace.events.push_back(e);
     }
-    // The stack level of the top run (the number of runs on it, less one).
-    std::size_t Top() const { return fStack.size() - 1; }
-
     void power(std::size_t level, unsigned p) {
         TraceEvent e = Event(TraceEventKind::Power, level);
         e.power = p;
@@ -91,83 +89,12 @@ private:
     std::vector<TraceRun> fStack;
 };
 
-// The textbook merge sort of a linked list, top down, as some standard
-// libraries write std::list::sort: cut the list in halves down to single
-// elements, and merge each two sorted halves, by splicing, as soon as both
-// are sorted. Stable: an element of the right half goes in front of one of
-// the left only if it must come strictly before it; it takes along the
-// elements after it that must too, in one splice (one move). Each single
-// element is told as a run of one, so the run stack holds the halves that
-// wait for their other half.
-template <class Comp>
-class TopDownMergeSort {
-public:
-    TopDownMergeSort(ElementList& list, Comp comp, sort_stats& stats, Recorder& recorder)
-        : fList(list), fComp(comp), fStats(stats), fRecorder(recorder) {}
-
-    void operator()() {
-        if (!fList.empty()) Sort(fList.begin(), fList.end(), fList.size());
-    }
-
-private:
-    bool Before(ElementIt x, ElementIt y) {
-        const bool r = fComp(*x, *y);
-        ++fStats.comparisons;
-        fRecorder.compare(x, y, r);
-        return r;
-    }
-
-    // Sorts the n elements from first up to end; returns the new first.
-    ElementIt Sort(ElementIt first, ElementIt end, std::size_t n) {
-        if (n == 1) {
-            ++fStats.runs;
-            fRecorder.run(first, first, 1);
-            return first;
-        }
-        const std::size_t half = n / 2;
-        ElementIt mid = std::next(first, static_cast<std::ptrdiff_t>(half));
-        first = Sort(first, mid, half);  // relinks only within [first, mid): mid stays the right half's first
-        mid = Sort(mid, end, n - half);
-        return Merge(first, mid, end, half, n - half);
-    }
-
-    ElementIt Merge(ElementIt a, ElementIt b, ElementIt end, std::size_t na, std::size_t nb) {
-        const std::size_t level = fRecorder.Top() - 1;
-        fRecorder.merge_begin(level, a, std::prev(b), na, b, std::prev(end), nb);
-        ElementIt first = a;
-        while (a != b && b != end) {
-            if (!Before(b, a)) {
-                ++a;
-                continue;
-            }
-            ElementIt last = b, next = std::next(b);
-            while (next != end && Before(next, a)) last = next++;
-            fList.splice(a, fList, b, next);
-            ++fStats.moves;
-            fRecorder.move(a, b, last);
-            if (first == a) first = b;
-            b = next;
-        }
-        fRecorder.merge_end(level, first, std::prev(end), na + nb);
-        return first;
-    }
-
-    ElementList& fList;
-    Comp fComp;
-    sort_stats& fStats;
-    Recorder& fRecorder;
-};
-
 template <class Order>
 void SortRecorded(ElementList& list, TraceSort sort, Trace& trace) {
     const auto comp = [](const Element& a, const Element& b) { return Order{}(a.value, b.value); };
     Recorder recorder(trace, list.end());
-    switch (sort) {
-        case TraceSort::Tessik: tessik_sort(list, comp, trace.stats, recorder); break;
-        case TraceSort::Stable: stable_tessik_sort(list, comp, trace.stats, recorder); break;
-        case TraceSort::Power: power_sort(list, comp, trace.stats, recorder); break;
-        case TraceSort::TopDown: TopDownMergeSort(list, comp, trace.stats, recorder)(); break;
-    }
+    program::SortListObserved(AllTraceSorts()[static_cast<std::size_t>(sort)].id, list, comp,
+                              trace.stats, recorder);
 }
 
 }  // namespace

@@ -27,6 +27,27 @@ for words in ("sorted: time over std::list::sort's", "(lower is better)",
 assert "std-sort" not in text, "a contender that did not run"
 PY
 
+grep -q 'id="bar-' "$dir/chart.svg" && fail "bars in a chart of two sizes"
+
+# One size: a bar per contender and direction in each of the three panels
+# (not one dot each), the contenders named under their bars.
+"$tessik" bench --shape random --sizes 300 --repeat 1 --direction both \
+    --contenders power,std-list --format json >"$dir/one.json" || fail "bench one size"
+/usr/bin/python3 "$chart" "$dir/one.json" "$dir/one.svg" || fail "chart one size"
+/usr/bin/python3 - "$dir/one.svg" <<'PY' || fail "not a bar chart of one size"
+import sys
+import xml.etree.ElementTree as ET
+
+root = ET.parse(sys.argv[1]).getroot()
+ids = [e.get("id", "") for e in root.iter()]
+for panel in ("ratio", "time", "cmp"):
+    bars = [i for i in ids if i.startswith(f"bar-{panel}-")]
+    assert len(bars) == 4, (panel, bars)
+text = "".join(root.itertext())
+for words in ("random, n = 300: time per element", "power (descending)", "std-list"):
+    assert words in text, words
+PY
+
 # The same from standard input.
 /usr/bin/python3 "$chart" - "$dir/stdin.svg" <"$dir/report.json" || fail "chart from stdin"
 cmp -s "$dir/chart.svg" "$dir/stdin.svg" || fail "the same report gave another chart"

@@ -2,12 +2,16 @@
 # Installs the sorting core from a core-only build (no Qt, GoogleTest or
 # Benchmark involved) into a scratch prefix, then builds the example consumer
 # against it twice: with find_package(TessikSort) and with pkg-config alone.
+# Both builds treat warnings as errors, -Wuseless-cast among them, which our
+# headers raise if they are not given as system headers.
 set -eu
 src="$1"
 work="$2"
 rm -rf "$work"
 mkdir -p "$work"
 prefix="$work/prefix"
+strict="-Wall -Wextra -Werror"
+${CXX:-c++} -Wuseless-cast -Werror -fsyntax-only -x c++ /dev/null 2>/dev/null && strict="$strict -Wuseless-cast"
 
 cmake -S "$src" -B "$work/core" -G Ninja -DTESSIK_CORE_ONLY=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/core" >/dev/null
@@ -22,8 +26,10 @@ check() {
     [ "$(printf '%s\n' "$out" | head -n 7)" = "$expected" ] || { echo "FAIL: wrong order from $1"; exit 1; }
 }
 
-cmake -S "$src/examples/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/consumer" >/dev/null
+cmake -S "$src/examples/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="$strict" >/dev/null
+cmake --build "$work/consumer" >"$work/consumer.log" 2>&1 ||
+    { cat "$work/consumer.log"; echo "FAIL: the find_package consumer does not build with $strict"; exit 1; }
 check "$work/consumer/sort_orders"
 
 cflags=$(PKG_CONFIG_PATH="$prefix/share/pkgconfig" pkg-config --cflags tessik-sort | sed "s/ *$//")
@@ -32,10 +38,11 @@ echo "pkg-config: tessik-sort $version, cflags $cflags"
 # The file names its folders through its variables, and they lead to the
 # prefix it was installed in.
 pc="$prefix/share/pkgconfig/tessik-sort.pc"
-grep -qx 'Cflags: -I${includedir}' "$pc" || { cat "$pc"; echo "FAIL: Cflags is not -I\${includedir}"; exit 1; }
+grep -qx 'Cflags: -isystem ${includedir}' "$pc" || { cat "$pc"; echo "FAIL: Cflags is not -isystem \${includedir}"; exit 1; }
 grep -qx 'includedir=${prefix}/include' "$pc" || { cat "$pc"; echo "FAIL: includedir is not under \${prefix}"; exit 1; }
-[ "$cflags" = "-I$prefix/include" ] || { echo "FAIL: cflags '$cflags', not -I$prefix/include"; exit 1; }
-${CXX:-c++} -std=c++20 $cflags "$src/examples/consumer/main.cpp" -o "$work/sort_orders_pc"
+[ "$cflags" = "-isystem $prefix/include" ] || { echo "FAIL: cflags '$cflags', not -isystem $prefix/include"; exit 1; }
+${CXX:-c++} -std=c++20 $strict $cflags "$src/examples/consumer/main.cpp" -o "$work/sort_orders_pc" ||
+    { echo "FAIL: the pkg-config consumer does not build with $strict"; exit 1; }
 check "$work/sort_orders_pc"
 
 # Nothing but the library's own files is installed: the generic header and
@@ -50,4 +57,10 @@ for h in $(cd "$prefix/include" && find tessik -name '*.h'); do
     printf '#include <%s>\n' "$h" | ${CXX:-c++} -std=c++20 -fsyntax-only -I"$prefix/include" -x c++ - ||
         { echo "FAIL: <$h> does not compile on its own"; exit 1; }
 done
+# Installed in /usr the headers are system headers already, and the file
+# gives no flag: -isystem /usr/include would hide the C library's headers
+# from the C++ library's #include_next.
+DESTDIR="$work/staged" cmake --install "$work/core" --prefix /usr >/dev/null
+grep -qx 'Cflags:' "$work/staged/usr/share/pkgconfig/tessik-sort.pc" ||
+    { cat "$work/staged/usr/share/pkgconfig/tessik-sort.pc"; echo "FAIL: Cflags for /usr/include"; exit 1; }
 echo "consumer builds: ok"

@@ -31,13 +31,14 @@ done
 files() { dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | sort; }
 expected_app=$(sort <<END
 /usr/bin/tessik
+/usr/bin/tessik-bench-chart
 /usr/bin/tessik-sort
-/usr/share/tessik-sort/tessik-bench-chart
 /usr/share/applications/$app_id.desktop
 /usr/share/doc/tessik-sort/CHANGELOG.md
 /usr/share/doc/tessik-sort/changelog.gz
 /usr/share/doc/tessik-sort/copyright
 /usr/share/icons/hicolor/scalable/apps/tessik-sort.svg
+/usr/share/man/man1/tessik-bench-chart.1.gz
 /usr/share/man/man1/tessik-sort.1.gz
 /usr/share/man/man1/tessik.1.gz
 /usr/share/metainfo/$app_id.metainfo.xml
@@ -117,6 +118,12 @@ else
 fi
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "the metainfo does not launch $app_id.desktop"
 
+# The chart script runs from the PATH and has a page (tessik's, which tells
+# of it).
+out=$(PATH="$usr/bin:$PATH" tessik-bench-chart --help) || fail "tessik-bench-chart --help exits $?"
+printf '%s\n' "$out" | grep -q 'REPORT.json' || fail "tessik-bench-chart --help says '$out'"
+[ "$(readlink "$usr/share/man/man1/tessik-bench-chart.1.gz")" = tessik.1.gz ] ||
+    fail "man tessik-bench-chart does not open tessik's page"
 for bin in tessik tessik-sort; do
     file "$usr/bin/$bin" | grep -q ', stripped' || fail "$bin is not stripped"
     missing=$(ldd "$usr/bin/$bin" | grep 'not found' || true)

@@ -2,7 +2,7 @@
 
 #if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
 #error "<tessik/tessik_sort.h> needs C++20 (-std=c++20 or later, /std:c++20)"
-#endif
+#else  // the rest only in C++20: one message, not hundreds after it
 
 // Adaptive merge sorts for linked lists, by relinking only. Version:
 #define TESSIK_VERSION_MAJOR 2
@@ -161,9 +161,19 @@ concept splice_list = requires(L& list, typename L::iterator it) {
     list.splice(it, list, it, it);
 };
 
+// What the sorts ask of a comparator: called on two const elements (they
+// compare through const references), giving something usable as a bool.
 template <class Compare, class L>
 concept list_order = std::predicate<Compare&, const std::iter_value_t<typename L::iterator>&,
                                     const std::iter_value_t<typename L::iterator>&>;
+
+// What picks a sort's overload: a comparator that can be called on two of
+// the list's elements at all. That it also takes them as const and gives a
+// bool (list_order) is then checked in the sort, where a mistake there gets
+// one sentence rather than a page of notes on the failed constraint.
+template <class Compare, class L>
+concept list_comparator = std::invocable<Compare&, std::iter_reference_t<typename L::iterator>,
+                                         std::iter_reference_t<typename L::iterator>>;
 
 namespace detail {
 
@@ -263,7 +273,7 @@ public:
                           static_cast<std::size_t>(b.Count));
     }
     template <class Run>
-    void merge_end(std::size_t level, const Run& r, node, node, node)
+    void merge_end(std::size_t level, const Run& r)
         requires observes_merge_end<Observer, node>
     {
         obs_->merge_end(level, r.First, r.Last, static_cast<std::size_t>(r.Count));
@@ -311,8 +321,10 @@ concept has_size = requires(L& list) {
     { list.size() } -> std::convertible_to<std::size_t>;
 };
 
+// The length, from any size() the list has (relink_sort.h's counted_size
+// trusts std::list's alone), else counted.
 template <class L>
-std::size_t list_size(L& list) {
+std::size_t size_trusting_member(L& list) {
     if constexpr (has_size<L>)
         return list.size();
     else
@@ -352,11 +364,11 @@ struct run_merge_sort_fn {
         else sort_with_tessik_rule<Gather>(ops, count, size);
     }
 
-    template <splice_list L, list_order<L> Compare = std::less<>>
+    template <splice_list L, list_comparator<L> Compare = std::less<>>
     void operator()(L& list, Compare comp = {}) const {
         on_list(list, comp, no_count{}, static_cast<no_observer*>(nullptr));
     }
-    template <splice_list L, list_order<L> Compare>
+    template <splice_list L, list_comparator<L> Compare>
     void operator()(L& list, Compare comp, sort_stats& stats) const {
         stats = {};
         on_list(list, comp, stats_count{&stats}, static_cast<no_observer*>(nullptr));
@@ -365,11 +377,11 @@ struct run_merge_sort_fn {
     void operator()(L& list, sort_stats& stats) const {
         (*this)(list, std::less<>{}, stats);
     }
-    template <splice_list L, list_order<L> Compare, not_stats Observer>
+    template <splice_list L, list_comparator<L> Compare, not_stats Observer>
     void operator()(L& list, Compare comp, Observer&& observer) const {
         on_list(list, comp, no_count{}, std::addressof(observer));
     }
-    template <splice_list L, list_order<L> Compare, class Observer>
+    template <splice_list L, list_comparator<L> Compare, class Observer>
     void operator()(L& list, Compare comp, sort_stats& stats, Observer&& observer) const {
         stats = {};
         on_list(list, comp, stats_count{&stats}, std::addressof(observer));
@@ -378,12 +390,21 @@ struct run_merge_sort_fn {
 private:
     template <class L, class Compare, class Counter, class Observer>
     static void on_list(L& list, Compare& comp, Counter count, Observer* observer) {
+        // Checked here rather than in the signature (see list_comparator).
+        constexpr bool comparator_fits = list_order<Compare, L>;
+        static_assert(comparator_fits,
+                      "tessik: the comparator must be callable as comp(a, b) on two const elements of the "
+                      "list (take them as const T& or by value) and return bool");
+        if constexpr (comparator_fits) sort_list(list, comp, count, observer);
+    }
+    template <class L, class Compare, class Counter, class Observer>
+    static void sort_list(L& list, Compare& comp, Counter count, Observer* observer) {
         splice_ops<L, Compare, Observer> ops(list, comp, observer);
         // The Tessik rule needs no length: it gets one only where the list
         // tells it (sizing the read-ahead notes, and telling a large list
         // whose smaller merges may read ahead), never by a walk.
         std::size_t size = 0;
-        if constexpr (Rule == merge_rule::power) size = list_size(list);
+        if constexpr (Rule == merge_rule::power) size = size_trusting_member(list);
         else if constexpr (has_size<L>) size = list.size();
         run(ops, size, count);
     }
@@ -399,3 +420,5 @@ inline constexpr detail::run_merge_sort_fn<detail::merge_rule::power, detail::ga
 
 // tessik::sort, built on the sorts above (its fallback is power_sort).
 #include <tessik/detail/relink_sort.h>
+
+#endif  // C++20
