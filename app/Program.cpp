@@ -111,6 +111,15 @@ void OpenTraceAtStart(WatchWindow& watch, const QString& path) {
 
 }  // namespace
 
+void OpenWatchArguments(TForm2& form, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--watch") continue;
+        form.btnWatchClick(nullptr);
+        // The word after it, unless an option, names a trace to show.
+        if (i + 1 < argc && argv[i + 1][0] != '-') OpenTraceAtStart(*form.Watch(), QString::fromLocal8Bit(argv[++i]));
+    }
+}
+
 int RunProgram(int argc, char** argv, const std::function<void(TForm2&)>& onShown) {
     // Modules' start-up: the generator is seeded once for the whole run; the
     // edit-group registry reference starts empty (it is made on first use).
@@ -128,12 +137,7 @@ int RunProgram(int argc, char** argv, const std::function<void(TForm2&)>& onShow
 
         TForm2 form;
         form.show();
-        for (int i = 1; i < argc; ++i) {
-            if (std::string_view(argv[i]) != "--watch") continue;
-            form.btnWatchClick(nullptr);
-            // The word after it, unless an option, names a trace to show.
-            if (i + 1 < argc && argv[i + 1][0] != '-') OpenTraceAtStart(*form.Watch(), QString::fromLocal8Bit(argv[++i]));
-        }
+        OpenWatchArguments(form, argc, argv);
         if (onShown) onShown(form);
         exitCode = app->exec();
 

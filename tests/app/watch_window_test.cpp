@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSlider>
 #include <QFile>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <set>
 
 #include "app/MainForm.h"
+#include "app/Program.h"
 #include "app/WatchPicture.h"
 #include "app/WatchWindow.h"
 #include "trace/Narration.h"
@@ -318,6 +320,45 @@ TEST(WatchButton, TakesTheMainWindowsListAndSaysWhenItIsCut) {
     EXPECT_EQ(watch.PictureA->Replay()->Size(), 1000u);
 }
 
+TEST(WatchButton, WatchWithATraceFileOnTheCommandLineShowsItOrSaysWhyNot) {
+    QTemporaryDir dir;
+    Trace written = RecordTrace(MakeValues(Shape::OrganPipe, 40, 1, 1000), TraceSort::Power, false);
+    written.shape = "organ-pipe";
+    written.seed = 1;
+    const QString good = dir.filePath("t.json"), bad = dir.filePath("bad.json");
+    for (const auto& [path, text] : {std::pair{good, TraceToJson(written)}, std::pair{bad, std::string("{}")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(text));
+    }
+    {
+        TForm2 form;
+        const QByteArray path = good.toLocal8Bit();
+        const char* argv[] = {"tessik-sort", "--watch", path.constData(), "-platform", "offscreen"};
+        OpenWatchArguments(form, 5, argv);
+        ASSERT_NE(form.Watch(), nullptr);
+        EXPECT_EQ(form.Watch()->PictureA->Replay()->GetTrace(), written);
+    }
+    {
+        TForm2 form;
+        const QByteArray path = bad.toLocal8Bit();
+        const char* argv[] = {"tessik-sort", "--watch", path.constData()};
+        OpenWatchArguments(form, 3, argv);
+        ASSERT_NE(form.Watch(), nullptr);
+        const auto boxes = form.Watch()->findChildren<QMessageBox*>();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0]->text().contains("is not a trace the window can show")) << boxes[0]->text().toStdString();
+        EXPECT_EQ(form.Watch()->PictureA->Replay()->Size(), 64u);  // its own input, as without the file
+    }
+    {
+        TForm2 form;
+        const char* argv[] = {"tessik-sort", "--watch", "-platform", "offscreen"};
+        OpenWatchArguments(form, 4, argv);
+        ASSERT_NE(form.Watch(), nullptr);
+        EXPECT_TRUE(form.Watch()->findChildren<QMessageBox*>().isEmpty());
+    }
+}
+
 TEST(WatchPicture, TooltipsNameTheMarks) {
     WatchPicture picture;
     picture.resize(560, 640);
@@ -392,6 +433,41 @@ TEST(WatchPicture, DrawsNegativeAndPositiveValuesFromOneBaseline) {
     EXPECT_NEAR(length(2), length(5), 1);
     EXPECT_GT(length(5), 50);  // half the lane
     for (std::size_t i : {0, 1, 3, 4, 6, 7}) EXPECT_LE(length(i), 2) << values[i];
+}
+
+// At 1,000 values the memory lane draws, over each node, how far its link
+// jumps: nothing for a list in memory order, a forest of bars once sorted.
+TEST(WatchPicture, MemoryLaneAtAThousandValuesShowsHowFarTheLinksJump) {
+    WatchPicture picture;
+    picture.resize(640, 720);
+    picture.setTrace(std::make_shared<TraceReplay>(
+                         RecordTrace(MakeValues(Shape::Random, 1000, 1, 1000), TraceSort::Power, false)),
+                     "random");
+    const QRectF area(8, 6, 624, 708);
+    // The lane's rows, from its tooltips; below its caption line, above its nodes.
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 720; ++y)
+        if (picture.TipAt({100, double(y)}, area).startsWith("Node")) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    ASSERT_GT(bottom - top, 60);
+    const auto marked = [&] {
+        const QImage image = picture.grab().toImage();
+        std::set<QRgb> ink;  // neither the background nor a node's colour
+        std::set<QRgb> nodes{RunColour(-1).rgb()};
+        for (int run = 0; run < 7; ++run) nodes.insert(RunColour(run).rgb());
+        int count = 0;
+        for (int y = top + 18; y < bottom - 30; ++y)
+            for (int x = 8; x < 632; ++x) {
+                const QRgb c = image.pixel(x, y);
+                count += c != picture.palette().color(QPalette::Base).rgb() && !nodes.count(c);
+            }
+        return count;
+    };
+    EXPECT_EQ(marked(), 0);
+    picture.setPosition(picture.Replay()->EventCount());
+    EXPECT_GT(marked(), 2000);
 }
 
 TEST(WatchPicture, Random32ShowsBarsOfManyHeights) {
