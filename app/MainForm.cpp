@@ -265,7 +265,17 @@ void TForm2::btnSortClick(QObject* /*Sender*/) {
 }
 
 void TForm2::btnWatchClick(QObject* /*Sender*/) {
-    if (!fWatch) fWatch = new TWatchWindow(this);
+    if (!fWatch) {
+        fWatch = new WatchWindow(this);
+        // The watch window reads the list when asked, as it then stands.
+        fWatch->setListSource([this](std::size_t limit, std::size_t& total) {
+            std::vector<std::int32_t> values;
+            total = static_cast<std::size_t>(fLinkedList->Count());
+            for (auto* p = fLinkedList->First(); p && values.size() < limit; p = p->Next())
+                values.push_back(p->Data()->Value());
+            return values;
+        });
+    }
     fWatch->show();
     fWatch->raise();
     fWatch->activateWindow();

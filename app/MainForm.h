@@ -41,7 +41,7 @@ private:
 
 // The program's window: generates a list of pseudo-random integers, sorts it
 // with the Tessik sort and shows what the sort measured.
-class TWatchWindow;
+class WatchWindow;
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -91,7 +91,7 @@ public:
     void btnWatchClick(QObject* Sender);
 
     // The watch window, once opened (it stays, hidden, when closed).
-    TWatchWindow* Watch() const { return fWatch; }
+    WatchWindow* Watch() const { return fWatch; }
 
 private:
     friend struct Form2Access;  // benchmarks time a listing alone
@@ -102,7 +102,7 @@ private:
 
     QSplitter* fSplitter;
     std::unique_ptr<program::TLinkedList<program::TInteger>> fLinkedList;
-    TWatchWindow* fWatch = nullptr;
+    WatchWindow* fWatch = nullptr;
 };
 
 // The window's font: Tahoma 8 pt where installed, the system's sans-serif

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <QByteArray>
+#include <QMessageBox>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,6 +18,7 @@
 #include "app/ProgramInfo.h"
 #include "numeric_edit/NumericEditGroup.h"
 #include "app/Randomize.h"
+#include "app/WatchWindow.h"
 
 namespace tessik {
 
@@ -94,6 +96,30 @@ public:
 
 }  // namespace
 
+namespace {
+
+// A trace that cannot be shown is said on stderr and in a box that does not
+// hold up the start.
+void OpenTraceAtStart(WatchWindow& watch, const QString& path) {
+    const QString error = watch.OpenTrace(path);
+    if (error.isEmpty()) return;
+    std::fprintf(stderr, "tessik-sort: %s\n", error.toLocal8Bit().constData());
+    auto* box = new QMessageBox(QMessageBox::Warning, watch.windowTitle(), error, QMessageBox::Ok, &watch);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+}  // namespace
+
+void OpenWatchArguments(TForm2& form, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--watch") continue;
+        form.btnWatchClick(nullptr);
+        // The word after it, unless an option, names a trace to show.
+        if (i + 1 < argc && argv[i + 1][0] != '-') OpenTraceAtStart(*form.Watch(), QString::fromLocal8Bit(argv[++i]));
+    }
+}
+
 int RunProgram(int argc, char** argv, const std::function<void(TForm2&)>& onShown) {
     // Modules' start-up: the generator is seeded once for the whole run; the
     // edit-group registry reference starts empty (it is made on first use).
@@ -111,8 +137,7 @@ int RunProgram(int argc, char** argv, const std::function<void(TForm2&)>& onShow
 
         TForm2 form;
         form.show();
-        for (int i = 1; i < argc; ++i)
-            if (std::string_view(argv[i]) == "--watch") form.btnWatchClick(nullptr);
+        OpenWatchArguments(form, argc, argv);
         if (onShown) onShown(form);
         exitCode = app->exec();
 

@@ -19,9 +19,21 @@ constexpr std::array<QRgb, 7> kOkabeIto{0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442,
                                         0x0072B2, 0xD55E00, 0xCC79A7};
 constexpr double kGap = 8;        // between sections
 constexpr double kLabel = 15;     // a section's caption line
-constexpr int kStackShown = 16;   // stack levels drawn at most; the rest counted left of them
+constexpr int kStackShown = 16;
+constexpr double kLevelLine = 12;
+constexpr std::size_t kEveryLink = 200;  // the memory lane draws each link as an arc up to this many nodes  // the run numbers above the stack's boxes   // stack levels drawn at most; the rest counted left of them
 
 QString Number(std::uint64_t v) { return QLocale().toString(static_cast<qulonglong>(v)); }
+
+// A value short enough for a stack box: as it is up to four digits, else in
+// thousands, millions or thousands of millions (32-bit values reach 2.1G).
+QString ShortNumber(std::int32_t v) {
+    const double a = std::abs(static_cast<double>(v));
+    if (a < 10000) return QString::number(v);
+    const auto [unit, suffix] = a < 1e6 ? std::pair{1e3, 'k'} : a < 1e9 ? std::pair{1e6, 'M'} : std::pair{1e9, 'G'};
+    const double scaled = v / unit;
+    return QString::number(scaled, 'f', std::abs(scaled) < 10 ? 1 : 0) + QChar(suffix);
+}
 
 // A colour between the palette's text and base colours, for what is drawn
 // faintly on either a light or a dark desktop.
@@ -40,40 +52,43 @@ QColor RunColour(int run) {
     return QColor(kOkabeIto[static_cast<std::size_t>(run) % kOkabeIto.size()]);
 }
 
-TWatchPicture::TWatchPicture(QWidget* parent) : QWidget(parent) {
+WatchPicture::WatchPicture(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-TWatchPicture::~TWatchPicture() = default;
+WatchPicture::~WatchPicture() = default;
 
-void TWatchPicture::setTrace(std::shared_ptr<TraceReplay> replay, const QString& inputTitle) {
+void WatchPicture::setTrace(std::shared_ptr<TraceReplay> replay, const QString& inputTitle) {
     fReplay = std::move(replay);
     fInputTitle = inputTitle;
     if (fReplay) {
         const auto& values = fReplay->GetTrace().values;
+        // The scale always holds zero, so that every bar stands on (or hangs
+        // from) one baseline and its length is its value.
         const auto [low, high] = std::minmax_element(values.begin(), values.end());
-        fLow = values.empty() ? 0 : *low;
-        fHigh = values.empty() ? 1 : std::max(*high, fLow + 1);
+        fLow = values.empty() ? 0 : std::min<double>(0, *low);
+        fHigh = values.empty() ? 1 : std::max<double>(0, *high);
+        if (fHigh <= fLow) fHigh = fLow + 1;
         fTreeHeight = 1;
         for (const MergeNode& node : fReplay->Tree()) fTreeHeight = std::max(fTreeHeight, node.height);
     }
     update();
 }
 
-void TWatchPicture::setPosition(std::size_t position) {
+void WatchPicture::setPosition(std::size_t position) {
     if (!fReplay) return;
     fReplay->SeekTo(std::min(position, fReplay->EventCount()));
     update();
 }
 
-void TWatchPicture::paintEvent(QPaintEvent*) {
+void WatchPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Base));
     Paint(p, QRectF(rect()).adjusted(8, 6, -8, -6));
 }
 
-bool TWatchPicture::event(QEvent* e) {
+bool WatchPicture::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         const QString tip = TipAt(help->pos(), QRectF(rect()).adjusted(8, 6, -8, -6));
@@ -84,7 +99,7 @@ bool TWatchPicture::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-TWatchPicture::Layout TWatchPicture::LayOut(const QRectF& area) const {
+WatchPicture::Layout WatchPicture::LayOut(const QRectF& area) const {
     Layout l;
     const double w = area.width();
     double y = area.top();
@@ -98,19 +113,23 @@ TWatchPicture::Layout TWatchPicture::LayOut(const QRectF& area) const {
     l.title = take(34);
     l.list = take(kLabel + rest * 0.30);
     l.memory = take(kLabel + rest * 0.22);
-    l.stack = take(kLabel + std::max(58.0, rest * 0.15));
+    l.stack = take(kLabel + std::max(kLevelLine + 88.0, rest * 0.15));  // boxes and three lines of rule
     l.tree = take(kLabel + rest * 0.33 - 4);
     l.cost = QRectF(area.left(), y, w, std::max(18.0, area.bottom() - y));
     return l;
 }
 
-double TWatchPicture::BarTop(const QRectF& r, std::int32_t element) const {
+double WatchPicture::Baseline(const QRectF& r) const { return r.bottom() + fLow / (fHigh - fLow) * r.height(); }
+
+std::pair<double, double> WatchPicture::BarSpan(const QRectF& r, std::int32_t element) const {
     const double v = fReplay->GetTrace().values[static_cast<std::size_t>(element)];
-    const double share = (v - fLow) / static_cast<double>(fHigh - fLow);
-    return r.bottom() - std::max(2.0, share * r.height());
+    const double zero = Baseline(r);
+    // At least a pixel, so that a zero (or a tiny value) is seen to be there.
+    const double length = std::max(1.0, std::abs(v) / (fHigh - fLow) * r.height());
+    return v < 0 ? std::pair{zero, zero + length} : std::pair{zero - length, zero};
 }
 
-void TWatchPicture::Paint(QPainter& p, const QRectF& area) const {
+void WatchPicture::Paint(QPainter& p, const QRectF& area) const {
     const QPalette& pal = palette();
     p.save();
     p.setFont(font());
@@ -152,7 +171,11 @@ void TWatchPicture::Paint(QPainter& p, const QRectF& area) const {
     };
     PaintListLane(p, caption(l.list, tr("List, in list order (colour: the run each value was found in)")),
                   order, placeOf, marks);
-    PaintMemoryLane(p, caption(l.memory, tr("Memory, in address order, with each node's link to the next")),
+    // Beyond kEveryLink nodes the lane writes its own caption, with a count.
+    PaintMemoryLane(p,
+                    caption(l.memory, replay.Size() <= kEveryLink
+                                          ? tr("Memory, in address order, with each node's link to the next")
+                                          : QString()),
                     marks);
     PaintStack(p, caption(l.stack, tr("Run stack (bottom left)")));
     PaintTree(p, caption(l.tree, tr("Merge tree")));
@@ -160,7 +183,7 @@ void TWatchPicture::Paint(QPainter& p, const QRectF& area) const {
     p.restore();
 }
 
-void TWatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vector<std::int32_t>& order,
+void WatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vector<std::int32_t>& order,
                                   const std::vector<std::int32_t>& placeOf, const ListMarks& marks) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
@@ -183,11 +206,15 @@ void TWatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::ve
     if (marks.moved) band(*marks.moved, highlight);
 
     p.setRenderHint(QPainter::Antialiasing, false);
+    if (fLow < 0) {  // under the bars, which all touch it
+        p.setPen(QPen(Faint(pal, 0.6), 1.0));
+        p.drawLine(QPointF(bars.left(), Baseline(bars)), QPointF(bars.right(), Baseline(bars)));
+    }
     const double barWidth = w > 3 ? w - 1 : w;
     for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t e = order[i];
-        const double top = BarTop(bars, e);
-        p.fillRect(QRectF(bars.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), bars.bottom() - top),
+        const auto [top, bottom] = BarSpan(bars, e);
+        p.fillRect(QRectF(bars.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), bottom - top),
                    RunColour(replay.RunOf(e)));
     }
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -220,7 +247,7 @@ void TWatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::ve
             p.setBrush(marks.compared->result && e == marks.compared->x ? QBrush(ink) : Qt::NoBrush);
             p.drawPath(tri);
             p.setPen(QPen(ink, 1.0, Qt::DotLine));
-            p.drawLine(QPointF(cx, BarTop(bars, e) - 2), QPointF(cx, bars.top()));
+            p.drawLine(QPointF(cx, BarSpan(bars, e).first - 2), QPointF(cx, bars.top()));
         }
         p.setBrush(Qt::NoBrush);
     }
@@ -243,7 +270,7 @@ void TWatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::ve
     links(marks.newLinks, Qt::SolidLine);
 }
 
-void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListMarks& marks) const {
+void WatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListMarks& marks) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
     const std::size_t n = replay.Size();
@@ -258,49 +285,62 @@ void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListM
     const double barWidth = w > 3 ? w - 1 : w;
     for (std::size_t i = 0; i < n; ++i) {
         const auto e = static_cast<std::int32_t>(i);
-        const double top = BarTop(nodes, e);
-        p.fillRect(QRectF(nodes.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), nodes.bottom() - top),
+        const auto [top, bottom] = BarSpan(nodes, e);
+        p.fillRect(QRectF(nodes.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), bottom - top),
                    RunColour(replay.RunOf(e)));
     }
     p.setRenderHint(QPainter::Antialiasing, true);
 
-    // A link to the neighbour in memory is a short step; any other an arc as
-    // high as it is long (up to the lane's height).
     const double base = nodes.top() - 2;
     const double room = base - area.top();
-    QPainterPath near, far;
-    std::vector<QLineF> farLines;
-    for (std::int32_t e = replay.First(); e != kEndOfList;) {
-        const std::int32_t next = replay.Next(e);
-        if (next == kEndOfList) break;
-        if (next == e + 1) {
-            near.moveTo(cx(e), base);
-            near.lineTo(cx(next), base);
-        } else {
-            const double x0 = cx(e), x1 = cx(next);
-            const double h = std::min(room, std::abs(x1 - x0) * 0.5 + 3);
-            if (n <= 200) {
+    if (n <= kEveryLink) {
+        // A link to the neighbour in memory is a short step; any other an arc
+        // as high as it is long (up to the lane's height).
+        QPainterPath near, far;
+        for (std::int32_t e = replay.First(); e != kEndOfList;) {
+            const std::int32_t next = replay.Next(e);
+            if (next == kEndOfList) break;
+            if (next == e + 1) {
+                near.moveTo(cx(e), base);
+                near.lineTo(cx(next), base);
+            } else {
+                const double x0 = cx(e), x1 = cx(next);
+                const double h = std::min(room, std::abs(x1 - x0) * 0.5 + 3);
                 far.moveTo(x0, base);
                 far.cubicTo(x0, base - h * 1.33, x1, base - h * 1.33, x1, base);
-            } else {
-                // At this density a bent line reads as an arc, and hairlines
-                // drawn as lines cost a fraction of a stroked path.
-                const QPointF a(x0, base), b(x0 + (x1 - x0) * 0.2, base - h * 0.9),
-                    c(x0 + (x1 - x0) * 0.8, base - h * 0.9), d(x1, base);
-                farLines.insert(farLines.end(), {QLineF(a, b), QLineF(b, c), QLineF(c, d)});
             }
+            e = next;
         }
-        e = next;
+        p.setPen(QPen(Faint(pal, 0.35), 1.0));
+        p.drawPath(near);
+        p.setPen(QPen(Faint(pal, 0.55), 1.0));
+        p.drawPath(far);
+    } else {
+        // Hundreds of arcs cross into a tangle that says nothing (and cost
+        // most of the frame). Each node shows instead how far its link jumps:
+        // a bar above it, the lane's height for a jump across the whole list,
+        // none for a step to its neighbour. A list in memory order is flat;
+        // a scattered one stands tall.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QColor ink = Faint(pal, 0.55);
+        std::size_t neighbours = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto e = static_cast<std::int32_t>(i);
+            const std::int32_t next = replay.Next(e);
+            if (next == kEndOfList) continue;
+            if (next == e + 1) {
+                ++neighbours;
+                continue;
+            }
+            const double h = std::max(1.0, room * std::abs(next - e) / static_cast<double>(n));
+            p.fillRect(QRectF(nodes.left() + static_cast<double>(i) * w, base - h, std::max(w, 0.6), h), ink);
+        }
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Faint(pal, 0.75));
+        p.drawText(QRectF(area.left(), area.top() - kLabel, area.width(), kLabel), Qt::AlignLeft | Qt::AlignTop,
+                   tr("Memory, in address order: how far each link jumps (%1 % to the next node)")
+                       .arg(std::llround(100.0 * static_cast<double>(neighbours) / static_cast<double>(n - 1))));
     }
-    p.setPen(QPen(Faint(pal, 0.35), 1.0));
-    p.drawPath(near);
-    // Hundreds of crossing arcs: antialiasing them costs several times the
-    // rest of the frame and shows little at that density.
-    p.setRenderHint(QPainter::Antialiasing, n <= 200);
-    p.setPen(QPen(Faint(pal, 0.55), n <= 200 ? 1.0 : 0.0));
-    p.drawPath(far);
-    p.drawLines(farLines.data(), static_cast<int>(farLines.size()));
-    p.setRenderHint(QPainter::Antialiasing, true);
 
     // The links the move changes, as in the list lane.
     const auto links = [&](const std::vector<ListLink>& ls, Qt::PenStyle style) {
@@ -319,21 +359,21 @@ void TWatchPicture::PaintMemoryLane(QPainter& p, const QRectF& area, const ListM
     links(marks.newLinks, Qt::SolidLine);
 }
 
-std::vector<QRectF> TWatchPicture::StackBoxes(const QRectF& r) const {
+std::vector<QRectF> WatchPicture::StackBoxes(const QRectF& r) const {
     const auto stack = fReplay->Stack();
     const double gap = fReplay->GetTrace().sort == TraceSort::Power ? 22 : 8;
-    const double width = 64;
+    const double width = 76;  // room for "-1.4G…-2.0G"
     const auto fit = static_cast<std::size_t>(std::max(1.0, (r.width() - 20 + gap) / (width + gap)));
     const std::size_t shown = std::min({stack.size(), fit, static_cast<std::size_t>(kStackShown)});
     std::vector<QRectF> boxes;
     // The top levels, when there are more than fit: the top is what moves.
     const double left = r.left() + (stack.size() > shown ? 20 : 0);
     for (std::size_t i = 0; i < shown; ++i)
-        boxes.emplace_back(left + static_cast<double>(i) * (width + gap), r.top(), width, 36);
+        boxes.emplace_back(left + static_cast<double>(i) * (width + gap), r.top() + kLevelLine, width, 36);
     return boxes;
 }
 
-void TWatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
+void WatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
     const auto stack = replay.Stack();
@@ -349,7 +389,7 @@ void TWatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
     p.setFont(small);
     if (skip > 0) {
         p.setPen(Faint(pal, 0.7));
-        p.drawText(QRectF(r.left(), r.top(), 20, 36), Qt::AlignCenter, QStringLiteral("+%1").arg(skip));
+        p.drawText(QRectF(r.left(), r.top() + kLevelLine, 20, 36), Qt::AlignCenter, QStringLiteral("+%1").arg(skip));
     }
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const std::size_t level = skip + i;
@@ -358,13 +398,17 @@ void TWatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
         p.setPen(QPen(inMerge ? pal.color(QPalette::Highlight) : Faint(pal, 0.5), inMerge ? 2.0 : 1.0));
         p.setBrush(pal.color(QPalette::AlternateBase));
         p.drawRoundedRect(boxes[i], 3, 3);
+        // Numbered from 1 at the bottom, as the narration names the runs.
+        p.setPen(Faint(pal, 0.7));
+        p.drawText(QRectF(boxes[i].left(), r.top(), boxes[i].width(), kLevelLine), Qt::AlignHCenter | Qt::AlignBottom,
+                   tr("run %1").arg(level + 1));
         p.setPen(pal.color(QPalette::WindowText));
         p.drawText(boxes[i].adjusted(2, 1, -2, 0), Qt::AlignHCenter | Qt::AlignTop, Number(node.run.count));
         p.setPen(Faint(pal, 0.7));
+        const QString span = ShortNumber(values[static_cast<std::size_t>(node.run.first)]) + QStringLiteral("…") +
+                             ShortNumber(values[static_cast<std::size_t>(node.run.last)]);
         p.drawText(boxes[i].adjusted(1, 0, -1, -1), Qt::AlignHCenter | Qt::AlignBottom,
-                   QStringLiteral("%1…%2")
-                       .arg(values[static_cast<std::size_t>(node.run.first)])
-                       .arg(values[static_cast<std::size_t>(node.run.last)]));
+                   p.fontMetrics().elidedText(span, Qt::ElideMiddle, static_cast<int>(boxes[i].width()) - 2));
         if (power && level + 1 < stack.size() && powers[level] >= 0) {
             p.setPen(pal.color(QPalette::WindowText));
             p.drawText(QRectF(boxes[i].right(), boxes[i].top(), 22, 36), Qt::AlignCenter,
@@ -375,30 +419,38 @@ void TWatchPicture::PaintStack(QPainter& p, const QRectF& r) const {
 
     // The rule, with the values it is now applied to.
     QString rule;
-    if (!power) {
+    if (replay.GetTrace().sort == TraceSort::TopDown) {
+        rule = tr("Rule: the list is cut in halves, and those in halves, down to single values; two halves merge "
+                  "as soon as both are sorted");
+        if (merging) rule += tr(" (merging runs %1 and %2)").arg(*merging + 1).arg(*merging + 2);
+    } else if (!power) {
         if (stack.size() >= 2) {
             const auto below = replay.Tree()[static_cast<std::size_t>(stack[stack.size() - 2])].run.count;
             const auto top = replay.Tree()[static_cast<std::size_t>(stack.back())].run.count;
-            rule = tr("Rule: below ≤ top: merge.   Now: %1 ≤ %2 is %3")
+            rule = tr("Rule: while the run below the top is not longer than the top, they merge.   Now: %1 ≤ %2 is %3")
                        .arg(below)
                        .arg(top)
                        .arg(below <= top ? tr("true: merge") : tr("false: find the next run"));
-            if (merging) rule = tr("Rule: below ≤ top: merge.   Merging levels %1 and %2").arg(*merging).arg(*merging + 1);
+            if (merging)
+                rule = tr("Rule: while the run below the top is not longer than the top, they merge.   Merging runs "
+                          "%1 and %2").arg(*merging + 1).arg(*merging + 2);
         } else {
-            rule = tr("Rule: below ≤ top: merge (the stack's lengths fall from the bottom up)");
+            rule = tr("Rule: while the run below the top is not longer than the top, they merge (so the lengths "
+                      "fall from the bottom up)");
         }
     } else {
-        rule = tr("Rule: between the runs, their boundary powers; a new boundary of power p first "
+        rule = tr("Rule: between the boxes, each boundary's power; a new boundary of power p first "
                   "merges the runs below it across boundaries of power > p");
-        if (merging) rule += tr(" (merging levels %1 and %2)").arg(*merging).arg(*merging + 1);
+        if (merging) rule += tr(" (merging runs %1 and %2)").arg(*merging + 1).arg(*merging + 2);
     }
     p.setFont(font());
     p.setPen(pal.color(QPalette::WindowText));
-    p.drawText(QRectF(r.left(), r.top() + 40, r.width(), r.height() - 40),
+    const double ruleTop = kLevelLine + 40;
+    p.drawText(QRectF(r.left(), r.top() + ruleTop, r.width(), r.height() - ruleTop),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rule);
 }
 
-void TWatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
+void WatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
     const std::size_t n = replay.Size();
@@ -409,7 +461,11 @@ void TWatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
     const auto yOf = [&](const MergeNode& node) { return r.bottom() - leafH - node.height * dy; };
     const auto mid = [&](const MergeNode& node) { return r.left() + (node.start + node.run.count / 2.0) * w; };
 
-    QPainterPath edges;
+    // Each merge a bracket of three straight lines. As lines, drawn without
+    // smoothing (they are upright or level, so it shows nothing): as one
+    // smoothed path of a thousand runs' brackets this took 15 ms a frame at
+    // a scale of 2, three quarters of the whole picture.
+    std::vector<QLineF> edges;
     const auto tree = replay.Tree();
     for (std::size_t i = 0; i < tree.size(); ++i) {
         const MergeNode& node = tree[i];
@@ -424,16 +480,16 @@ void TWatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
         const MergeNode& b = tree[static_cast<std::size_t>(node.right)];
         const double ya = a.left < 0 ? r.bottom() - leafH : yOf(a);
         const double yb = b.left < 0 ? r.bottom() - leafH : yOf(b);
-        edges.moveTo(mid(a), ya);
-        edges.lineTo(mid(a), y);
-        edges.lineTo(mid(b), y);
-        edges.lineTo(mid(b), yb);
+        edges.insert(edges.end(), {QLineF(mid(a), ya, mid(a), y), QLineF(mid(a), y, mid(b), y),
+                                   QLineF(mid(b), y, mid(b), yb)});
     }
     p.setPen(QPen(pal.color(QPalette::WindowText), 1.0));
-    p.drawPath(edges);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawLines(edges.data(), static_cast<int>(edges.size()));
+    p.setRenderHint(QPainter::Antialiasing, true);
 }
 
-void TWatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
+void WatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
     const QPalette& pal = palette();
     const TraceReplay& replay = *fReplay;
     const double bound = replay.EntropyBound();
@@ -445,7 +501,7 @@ void TWatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
-QString TWatchPicture::TipAt(const QPointF& at, const QRectF& area) const {
+QString WatchPicture::TipAt(const QPointF& at, const QRectF& area) const {
     if (!fReplay || fReplay->Size() == 0) return {};
     const TraceReplay& replay = *fReplay;
     const Layout l = LayOut(area);
@@ -491,8 +547,8 @@ QString TWatchPicture::TipAt(const QPointF& at, const QRectF& area) const {
         for (std::size_t i = 0; i < boxes.size(); ++i)
             if (boxes[i].contains(at)) {
                 const MergeNode& node = replay.Tree()[static_cast<std::size_t>(replay.Stack()[skip + i])];
-                return tr("Stack level %1: a pending run of %2 values, from %3 to %4")
-                    .arg(skip + i)
+                return tr("Run %1 of the stack, from the bottom: a pending run of %2 values, from %3 to %4")
+                    .arg(skip + i + 1)
                     .arg(node.run.count)
                     .arg(values[static_cast<std::size_t>(node.run.first)])
                     .arg(values[static_cast<std::size_t>(node.run.last)]);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "trace/Replay.h"
@@ -20,12 +21,12 @@ QColor RunColour(int run);
 // lane, the run stack, the merge tree and the counters. Painted in logical
 // coordinates, so that it is as sharp at a scale of 2 as at 1, and in the
 // colours of the widget's palette (the run colours aside).
-class TWatchPicture : public QWidget {
+class WatchPicture : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TWatchPicture(QWidget* parent = nullptr);
-    ~TWatchPicture() override;
+    explicit WatchPicture(QWidget* parent = nullptr);
+    ~WatchPicture() override;
 
     // Takes the trace to show (replayed from its start), or none.
     void setTrace(std::shared_ptr<TraceReplay> replay, const QString& inputTitle);
@@ -59,13 +60,15 @@ private:
     void PaintStack(QPainter& p, const QRectF& r) const;
     void PaintTree(QPainter& p, const QRectF& r) const;
     void PaintCost(QPainter& p, const QRectF& r) const;
-    double BarTop(const QRectF& r, std::int32_t element) const;
+    // Where the zero line lies in a lane, and an element's bar from it.
+    double Baseline(const QRectF& r) const;
+    std::pair<double, double> BarSpan(const QRectF& r, std::int32_t element) const;
     std::vector<QRectF> StackBoxes(const QRectF& r) const;
 
     std::shared_ptr<TraceReplay> fReplay;
     QString fInputTitle;
-    std::int32_t fLow = 0;
-    std::int32_t fHigh = 1;
+    double fLow = 0;  // the bars' scale, holding zero and every value
+    double fHigh = 1;
     std::uint32_t fTreeHeight = 1;
 };
 

@@ -46,11 +46,11 @@ void BM_ReplayWhole(benchmark::State& state) {
 BENCHMARK(BM_ReplayWhole)->Unit(benchmark::kMillisecond);
 
 // One frame of a picture of 1,000 values, half way through the sort, at a
-// scale of 1 and 2; the target is under 4 ms (60 frames a second with room).
+// scale of 1 and 2; the target is under 8 ms (60 frames a second with room).
 void BM_PaintFrame(benchmark::State& state) {
     const auto shape = static_cast<Shape>(state.range(0));
     const int scale = static_cast<int>(state.range(1));
-    TWatchPicture picture;
+    WatchPicture picture;
     picture.resize(640, 720);
     picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(MakeValues(shape, 1000, 1, 1000), TraceSort::Tessik, false)),
                      QStringLiteral("bench"));

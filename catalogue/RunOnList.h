@@ -16,6 +16,7 @@
 #include <tessik/tessik_sort.h>
 
 #include "catalogue/Sorts.h"
+#include "catalogue/TopDownMergeSort.h"
 
 namespace tessik::program {
 
@@ -91,7 +92,8 @@ void SortList(SortId id, std::list<T>& l, Order order, Key key = {}, sort_stats*
         return;
     case SortId::Engine:
     case SortId::StdSort:
-    case SortId::StdStableSort: break;
+    case SortId::StdStableSort:
+    case SortId::TopDown: break;
     }
     throw std::logic_error("not a sort of a std::list");
 }
@@ -104,6 +106,7 @@ void SortListObserved(SortId id, List& l, Compare comp, sort_stats& stats, Obser
     case SortId::Tessik: tessik_sort(l, comp, stats, observer); return;
     case SortId::TessikStable: stable_tessik_sort(l, comp, stats, observer); return;
     case SortId::Power: power_sort(l, comp, stats, observer); return;
+    case SortId::TopDown: TopDownMergeSort<List, Compare, Observer>(l, comp, stats, observer)(); return;
     default: break;
     }
     throw std::logic_error("not a sort that reports to an observer");

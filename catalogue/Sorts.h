@@ -30,6 +30,7 @@ enum class SortId : std::uint8_t {
     VectorKeyRelinkStable,  // the same with std::stable_sort
     Fast,                   // tessik::sort on a std::list
     FastKey,                // tessik::sort with the key as its projection
+    TopDown,                // the textbook top-down merge sort of a std::list (TopDownMergeSort.h)
 };
 
 // What a sort counts by itself (bits). Comparisons can always be counted

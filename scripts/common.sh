@@ -11,6 +11,8 @@ PACKAGES=(
   python3-matplotlib
   xvfb xauth fonts-dejavu-core time
   libqt6svg6 qt6-svg-dev
+  # the watch window's sound
+  qt6-multimedia-dev
   # the trace's JSON
   nlohmann-json3-dev
   # making and checking the Debian packages and the man pages

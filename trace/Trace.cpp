@@ -12,11 +12,12 @@ namespace {
 using program::SortId;
 
 // The titles are the window's; the names are the catalogue's.
-std::array<TraceSortInfo, 3> MakeSorts() {
-    std::array<TraceSortInfo, 3> sorts{{
+std::array<TraceSortInfo, 4> MakeSorts() {
+    std::array<TraceSortInfo, 4> sorts{{
         {TraceSort::Tessik, SortId::Tessik, {}, "Tessik rule"},
         {TraceSort::Stable, SortId::TessikStable, {}, "Tessik rule, stable"},
         {TraceSort::Power, SortId::Power, {}, "powersort"},
+        {TraceSort::TopDown, SortId::TopDown, {}, "top-down merge sort"},
     }};
     for (TraceSortInfo& s : sorts) {
         const program::SortInfo& entry = program::SortInfoOf(s.id);
@@ -26,8 +27,8 @@ std::array<TraceSortInfo, 3> MakeSorts() {
     return sorts;
 }
 
-const std::array<TraceSortInfo, 3>& Sorts() {
-    static const std::array<TraceSortInfo, 3> sorts = MakeSorts();
+const std::array<TraceSortInfo, 4>& Sorts() {
+    static const std::array<TraceSortInfo, 4> sorts = MakeSorts();
     return sorts;
 }
 

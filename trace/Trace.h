@@ -18,7 +18,9 @@
 
 namespace tessik {
 
-enum class TraceSort { Tessik, Stable, Power };
+// The library's three run-merge sorts, and the textbook merge sort of a list
+// to hold them against (Record.cpp).
+enum class TraceSort { Tessik, Stable, Power, TopDown };
 
 // A sort of the catalogue that reports to an observer (program::kUsedByTrace).
 struct TraceSortInfo {

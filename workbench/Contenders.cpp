@@ -398,6 +398,7 @@ std::size_t BytesPerValue(Contender contender, Element element) {
         if (element == Element::String16) return node + pair + sizeof(uint64_t);
         return node + (key <= 4 ? sizeof(void*) : pair);
     case Contender::Engine:
+    case Contender::TopDown:  // not a contender: the watch window's only
         break;
     }
     return 0;

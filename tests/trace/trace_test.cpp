@@ -167,6 +167,8 @@ std::vector<std::int32_t> SortedBy(std::vector<std::int32_t> values, TraceSort s
             case TraceSort::Tessik: tessik_sort(list, comp, stats); break;
             case TraceSort::Stable: stable_tessik_sort(list, comp, stats); break;
             case TraceSort::Power: power_sort(list, comp, stats); break;
+            // No library sort to count against: its counts are checked on their own.
+            case TraceSort::TopDown: list.sort(comp); break;
         }
     };
     if (descending) run(std::greater<>{});
@@ -185,6 +187,7 @@ TEST(TraceReplay, ReplaysEverySortOfEveryShapeToItsResultAndBack) {
                     const Trace trace = RecordTrace(values, sort.sort, descending);
                     sort_stats expected;
                     const std::vector<std::int32_t> sorted = SortedBy(values, sort.sort, descending, expected);
+                    if (sort.sort == TraceSort::TopDown) expected = trace.stats;
                     EXPECT_EQ(trace.stats.comparisons, expected.comparisons);
                     EXPECT_EQ(trace.stats.moves, expected.moves);
                     EXPECT_EQ(trace.stats.runs, expected.runs);
@@ -227,6 +230,41 @@ TEST(TraceReplay, PowerSortReportsAPowerForEveryBoundaryItMerges) {
             EXPECT_GE(replay.Powers()[next.level], 1);
         }
         replay.StepForward();
+    }
+}
+
+// The textbook merge sort, worked out by hand on 3 1 2 0: halves 3 1 and
+// 2 0, each merged by one move; then 1 3 | 0 2: 0 goes in front of 1
+// (comp(2, 1) stops the block), 2 in front of 3.
+TEST(TraceReplay, TopDownMergeSortMergesEachPairOfHalvesInTurn) {
+    const Trace t = RecordTrace(std::vector<std::int32_t>{3, 1, 2, 0}, TraceSort::TopDown, false);
+    std::vector<std::string> kinds;
+    for (const TraceEvent& e : t.events) kinds.push_back(std::string(TraceEventName(e.kind)));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"run", "run", "merge-begin", "compare", "move", "merge-end",
+                                               "run", "run", "merge-begin", "compare", "move", "merge-end",
+                                               "merge-begin", "compare", "compare", "move", "compare", "compare",
+                                               "move", "merge-end"}));
+    EXPECT_EQ(t.stats.comparisons, 6u);
+    EXPECT_EQ(t.stats.moves, 4u);
+    EXPECT_EQ(t.stats.runs, 4u);
+    TraceReplay replay(t);
+    replay.SeekTo(replay.EventCount());
+    EXPECT_EQ(replay.OrderedValues(), (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(replay.Tree()[replay.Stack()[0]].height, 2u);  // a balanced tree of four leaves
+
+    // At most n ceil(log2 n) comparisons, n - 1 merges, and stable.
+    for (const int n : {1, 5, 64, 1000}) {
+        SCOPED_TRACE(n);
+        const std::vector<std::int32_t> values = MakeValues(Shape::FewDistinct, n, 3, 100);
+        TraceReplay r(RecordTrace(values, TraceSort::TopDown, false));
+        r.SeekTo(r.EventCount());
+        EXPECT_LE(r.Counters().comparisons, static_cast<std::uint64_t>(n * std::ceil(std::log2(n))));
+        EXPECT_EQ(r.Counters().merges, static_cast<std::uint64_t>(n - 1));
+        std::vector<std::int32_t> stable(r.Order());
+        std::vector<std::int32_t> expected(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) expected[static_cast<std::size_t>(i)] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return values[a] < values[b]; });
+        EXPECT_EQ(stable, expected);
     }
 }
 

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "trace/Narration.h"
+
+using namespace tessik;
+
+namespace {
+
+struct Said {
+    std::size_t position;
+    std::string sentence;
+};
+
+void ExpectNarration(const std::vector<std::int32_t>& values, TraceSort sort, const std::vector<Said>& said) {
+    TraceReplay replay(RecordTrace(values, sort, false));
+    for (const Said& s : said) {
+        SCOPED_TRACE(s.position);
+        replay.SeekTo(s.position);
+        EXPECT_EQ(Narrate(replay), s.sentence);
+    }
+}
+
+// 1, 3, 2 under the Tessik rule: every step (the events are checked against a
+// hand-made trace in trace_test).
+TEST(Narration, TellsEachStepOfTheTessikRuleInThePicturesTerms) {
+    ExpectNarration({1, 3, 2}, TraceSort::Tessik,
+                    {
+                        {0, "The input: 3 values in their given order. Step forward to watch the sort look for its "
+                            "first run."},
+                        {1, "Compare 3 with 1: 3 < 1 is false, so 3 need not come before 1 (looking for run 1)."},
+                        {3, "Run 1 found: 2 values in order, from 1 to 3, put on top of the stack."},
+                        {4, "Run 2 found: the single value 2, put on top of the stack. It is the last run."},
+                        {5, "No run is left to find, so the stack merges from the top: runs 1 and 2 merge."},
+                        // The band shades the move to come: it is told too.
+                        {7, "Compare 2 with 3: 2 < 3 is true, so 2 comes before 3 (merging runs 1 and 2). Next, the "
+                            "value 2 moves in front of 3: three links change."},
+                        {8, "The value 2 moves in front of 3: three links change."},
+                        {9, "Sorted: 4 comparisons, 1 move, 2 runs merged in 1 merge."},
+                    });
+    // The rule itself: run 1 (2 values) is not longer than run 2 (3 values).
+    ExpectNarration({1, 2, 0, 3, 4, 5}, TraceSort::Tessik,
+                    {{7, "Run 2 found: 4 values in order, from 0 to 5, put on top of the stack. It is the last run."},
+                     {8, "Run 1 has 2 values, not more than run 2's 4, so runs 1 and 2 merge."}});
+}
+
+// Runs 3 4 | 1 2 7 8 | 5 6 | 0 under powersort: the new boundary's power 1 is
+// below the power 2 under it, so runs 1 and 2 merge before run 3 is pushed on.
+TEST(Narration, TellsWhyPowersortMergesAndThatTheTailKeptIsNoRelink) {
+    ExpectNarration({3, 4, 1, 2, 7, 8, 5, 6, 0}, TraceSort::Power,
+                    {
+                        {9, "The boundary between runs 1 and 2 gets power 2 (powers come from where the two runs' "
+                            "middles lie in the list: the closer they lie, the higher the power, and boundaries of "
+                            "higher power merge first). No boundary below has a higher power, so nothing merges yet."},
+                        {14, "The boundary between runs 1 and 2 has power 2 > 1, the power of the new boundary above "
+                             "run 2, so runs 1 and 2 merge first."},
+                        {18, "The block 1..2 moves in front of 3: three links change."},
+                        {20, "The block 7..8 is already where it belongs, in front of 5: no link changes (the move "
+                             "that ends a merge, counted all the same)."},
+                        {21, "Runs 1 and 2 are one run now: 6 values in order, from 1 to 8, run 1 of the stack."},
+                    });
+}
+
+TEST(Narration, TellsTheTopDownMergeSortsHalves) {
+    ExpectNarration({3, 1, 2, 0}, TraceSort::TopDown,
+                    {{1, "The value 3 alone is a sorted half (run 1): the list is cut in halves down to single "
+                         "values."},
+                     {3, "Runs 1 and 2 are the two halves, of 1 and 1 values, of a stretch of 2, both sorted now, so "
+                         "they merge."},
+                     {13, "Runs 1 and 2 are the two halves, of 2 and 2 values, of a stretch of 4, both sorted now, so "
+                          "they merge."}});
+}
+
+// Descending order and a swapped first pair.
+TEST(Narration, SaysTheComparisonAsTheOrderAsksIt) {
+    TraceReplay replay(RecordTrace(std::vector<std::int32_t>{1, 2}, TraceSort::Tessik, true));
+    replay.SeekTo(1);
+    EXPECT_EQ(Narrate(replay), "Compare 2 with 1: 2 > 1 is true, so 2 comes before 1 (looking for run 1). Next, the "
+                               "value 2 moves in front of 1: three links change (the first pair of a run was out of "
+                               "order).");
+    replay.SeekTo(2);
+    EXPECT_EQ(Narrate(replay), "The value 2 moves in front of 1: three links change (the first pair of a run was out "
+                               "of order).");
+}
+
+}  // namespace
