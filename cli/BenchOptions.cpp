@@ -104,7 +104,9 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
          }},
         {{0, {"element"}, "E,...",
           "int32 (default), record64 (a 64-byte record keyed by an int64 member), string16 (a "
-          "16-letter std::string), or all; the engine sorts int32 only"},
+          "16-letter std::string), int64 (spread over 62 bits), double, pair (a "
+          "std::pair<int32_t, int32_t>), string48 (a 48-letter std::string whose first 24 are "
+          "shared by all), or all; the engine sorts int32 only"},
          [](A& p, const OptionArg& a) {
              p.options.elements =
                  AllOrNamed(a, "element", bench::AllElements(), bench::ElementNamed);
@@ -114,9 +116,12 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
           "a std::list), std-list (std::list::sort), std-sort, std-stable-sort (on a "
           "std::vector), vector-relink, vector-relink-stable (the list's iterators copied to a "
           "vector, std::sort or std::stable_sort, the list relinked), vector-key-relink, "
-          "vector-key-relink-stable (the same on (key, iterator) pairs), fast, fast-key "
-          "(tessik::sort, by element or by key), or all. Default: engine, power, fast, std-list, "
-          "vector-relink, vector-relink-stable"},
+          "vector-key-relink-stable (the same on (key, iterator) pairs), fast, fast-key, "
+          "fast-lambda (tessik::sort, by element, by key or by a lambda comparing the keys), "
+          "floor (what any relinking sort pays: the fill from both ends, a key sort, the "
+          "relink, each timed apart; it adds an x floor column), or all. Default: engine, "
+          "power, fast, std-list, vector-relink, vector-relink-stable. Lists shorter than "
+          "32768 values are timed in batches of fresh lists"},
          [](A& p, const OptionArg& a) {
              p.contendersGiven = true;
              p.options.contenders =
