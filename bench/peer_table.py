@@ -40,7 +40,9 @@ def main(argv):
             continue
         best_ms, best = min(peers)
         floor = by.get("floor", {}).get("median_ms")
-        row = {"key": key, "best": best, "best_ms": best_ms, "floor": floor}
+        row = {"key": key, "best": best, "best_ms": best_ms, "floor": floor,
+               "cv": [by[c]["stddev_ms"] / by[c]["mean_ms"] for c in by
+                      if by[c]["mean_ms"] > 0 and (c in OURS or c in PEERS or c == "floor")]}
         for c in OURS:
             if c in by:
                 row[c] = by[c]["median_ms"] / best_ms
@@ -59,11 +61,19 @@ def main(argv):
         cells += [f"{r[c]:.2f}" if c in r else "-" for c in cols]
         cells += [f"{r[c + '/floor']:.2f}" if c + "/floor" in r else "-" for c in cols]
         print("| " + " | ".join(cells) + " |")
+    cvs = sorted(cv for r in table for cv in r["cv"])
+    if cvs:
+        print(f"\nnoise: coefficient of variation of the timed runs, median {statistics.median(cvs):.3f}, "
+              f"90th percentile {cvs[int(0.9 * (len(cvs) - 1))]:.3f}, max {cvs[-1]:.3f}")
     for c in cols:
         ratios = [r[c] for r in table if c in r]
         over = [r for r in table if r.get(c, 0) > 1.0]
         print(f"\n{c}: median {statistics.median(ratios):.2f} x the best peer over {len(ratios)} "
               f"rows, worst {max(ratios):.2f}; {len(over)} rows above 1.0")
+        for n in sorted({r["key"][1] for r in table}):
+            at = [r[c] for r in table if c in r and r["key"][1] == n]
+            print(f"  at {n}: median {statistics.median(at):.2f}, worst {max(at):.2f}, "
+                  f"{sum(x > 1.0 for x in at)} of {len(at)} above 1.0")
     return 0
 
 
