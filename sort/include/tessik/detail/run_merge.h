@@ -96,46 +96,8 @@
 #include <new>
 #include <type_traits>
 
-#if !defined(TESSIK_ASSERT)
-#if defined(TESSIK_ENABLE_ASSERTS)
-#include <cstdio>
-#include <cstdlib>
-#define TESSIK_ASSERT(...) \
-    ((__VA_ARGS__) ? static_cast<void>(0) : ::tessik::detail::assertion_failed(#__VA_ARGS__, __FILE__, __LINE__))
-namespace tessik::detail {
-[[noreturn]] inline void assertion_failed(const char* what, const char* file, int line) noexcept {
-    std::fprintf(stderr, "%s:%d: tessik: assertion failed: %s\n", file, line, what);
-    std::abort();
-}
-}  // namespace tessik::detail
-#else
-#define TESSIK_ASSERT(...) static_cast<void>(0)
-#endif
-#endif
-
-// Functions whose only effect is a prefetch must be inlined: GCC at -O2 may
-// otherwise find such a function free of side effects and drop its calls,
-// and with them the prefetches (seen with GCC 12: the relinking sort ran at
-// half speed).
-#if defined(__GNUC__)
-#define TESSIK_PREFETCHES [[gnu::always_inline]] inline
-#else
-#define TESSIK_PREFETCHES inline
-#endif
-
-// A block moved within one std::list: libstdc++'s splice counts the block
-// with a walk even then, only to add and take away the same count from the
-// one list's size. Where splice is inlined into the caller, the compiler
-// sees the two cancel and drops the walk; where it is not (GCC 12 kept it
-// out of line once the sorts called it from one more place), each move
-// walked its block again, cold when long: power_sort on a million
-// reversed values with scattered nodes took 2.4 times as long. So the
-// moves inline everything they call.
-#if defined(__GNUC__)
-#define TESSIK_MOVES [[gnu::flatten]]
-#else
-#define TESSIK_MOVES
-#endif
+#include <tessik/detail/buffer.h>
+#include <tessik/detail/config.h>
 
 namespace tessik {
 
@@ -312,7 +274,7 @@ public:
         writing_ = reserve(out_ + most);
     }
     void add(node at, std::size_t pos) {
-        if (writing_ && out_ < cap_) buf_[out_++] = note{at, pos};
+        if (writing_ && out_ < cap_) buf_.get()[out_++] = note{at, pos};
     }
     // The merged run ends with the rest of the run at `from_level`, from its
     // node `from` (its `at`-th) on, placed at `pos`: that run's notes past it
@@ -424,19 +386,7 @@ public:
 private:
     // Notes of plain handles are kept in raw memory, so that only the pages
     // written are touched (a first touch is a page fault, which costs as much
-    // as sorting a few thousand nodes in order).
-    static constexpr bool kRawNotes = std::is_trivially_copyable_v<note> && std::is_trivially_destructible_v<note>;
-    struct release_notes {
-        void operator()(note* p) const {
-            if constexpr (kRawNotes) ::operator delete(p);
-            else delete[] p;
-        }
-    };
-    static note* allocate(std::size_t cap) {
-        if constexpr (kRawNotes) return static_cast<note*>(::operator new(cap * sizeof(note), std::nothrow));
-        else return new (std::nothrow) note[cap];
-    }
-
+    // as sorting a few thousand nodes in order): no huge pages.
     bool reserve(std::size_t want) {
         if (want <= cap_) return true;
         if (refused_) return false;  // asked once: memory is short, the sort goes on without
@@ -450,8 +400,8 @@ private:
             cap = cap_ ? cap_ : 1024;
             while (cap < want) cap *= 2;
         }
-        std::unique_ptr<note[], release_notes> bigger(allocate(cap));
-        if (!bigger) {
+        nothrow_array<note> bigger;
+        if (!bigger.take(cap, false)) {
             refused_ = true;
             return false;
         }
@@ -461,7 +411,7 @@ private:
         return true;
     }
 
-    std::unique_ptr<note[], release_notes> buf_;
+    nothrow_array<note> buf_;
     std::size_t cap_ = 0;
     std::size_t expected_ = 0;  // the sort's length if known, else 0
     bool refused_ = false;      // an allocation failed
