@@ -4,6 +4,8 @@
 //   sort/<shape>/<contender>/<n>            int32, nodes in list order, n = 10^5, 10^6
 //   sort-scattered/<shape>/<contender>/<n>  int32, nodes at random addresses, n = 10^6
 //   sort-record64/..., sort-string16/...    the larger elements, in order, n = 10^5
+//   sort-int64/..., sort-double/..., sort-pair/..., sort-string48/...
+//                                           the same, n = 10^5 (int64 also 10^3)
 // Each entry times a fixed number of sorts (a million values in all) by hand:
 // the containers are built and freed outside the timed part, and a fixed
 // count keeps every entry under about a second instead of letting the library
@@ -105,6 +107,10 @@ const bool kRegistered = [] {
     Register("sort-scattered", {Layout::Scattered, Element::Int32}, {1000000});
     Register("sort-record64", {Layout::Ordered, Element::Record64}, {100000});
     Register("sort-string16", {Layout::Ordered, Element::String16}, {100000});
+    Register("sort-int64", {Layout::Ordered, Element::Int64}, {1000, 100000});
+    Register("sort-double", {Layout::Ordered, Element::Double}, {100000});
+    Register("sort-pair", {Layout::Ordered, Element::Pair}, {100000});
+    Register("sort-string48", {Layout::Ordered, Element::String48}, {100000});
     return true;
 }();
 

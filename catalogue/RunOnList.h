@@ -90,9 +90,13 @@ void SortList(SortId id, std::list<T>& l, Order order, Key key = {}, sort_stats*
     case SortId::FastKey:
         tessik::sort(l, order, [key](const T& e) { return key(e); });
         return;
+    case SortId::FastLambda:
+        tessik::sort(l, [comp](const T& a, const T& b) { return comp(a, b); });
+        return;
     case SortId::Engine:
     case SortId::StdSort:
     case SortId::StdStableSort:
+    case SortId::Floor:  // the workbench's own (workbench/Floor.h)
     case SortId::TopDown: break;
     }
     throw std::logic_error("not a sort of a std::list");

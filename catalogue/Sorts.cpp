@@ -11,7 +11,7 @@ constexpr std::uint8_t kLibraryCounts = kCountsComparisons | kCountsMoves | kCou
 constexpr std::uint8_t kProduct = kUsedBySort | kUsedByBench;
 constexpr std::uint8_t kTraced = kUsedBySort | kUsedByBench | kUsedByTrace;
 
-constexpr std::array<SortInfo, 14> kSorts{{
+constexpr std::array<SortInfo, 16> kSorts{{
     {SortId::Engine, "engine", {}, "Tessik sort", "the program's engine", false,
      kCountsComparisons | kCountsMoves | kCountsDataCount, true, Container::EngineList, kProduct},
     {SortId::Tessik, "tessik", {}, "tessik_sort", "the library's Tessik sort, tessik_sort", false,
@@ -44,6 +44,13 @@ constexpr std::array<SortInfo, 14> kSorts{{
     {SortId::FastKey, "fast-key", {}, "tessik::sort by key",
      "tessik::sort with the element's key as its projection", true, 0, false, Container::StdList,
      kUsedByBench},
+    {SortId::FastLambda, "fast-lambda", {}, "tessik::sort by a lambda",
+     "tessik::sort with a lambda comparing the keys", true, 0, false, Container::StdList,
+     kUsedByBench},
+    {SortId::Floor, "floor", {}, "fill, key sort, relink",
+     "what any relinking sort pays: the fill from both ends, a key sort, the relink, each timed "
+     "apart; it adds an x floor column",
+     true, 0, false, Container::StdList, kUsedByBench},
     {SortId::TopDown, "top-down", {}, "top-down merge sort",
      "the textbook merge sort of a list, to hold the others against", true, kLibraryCounts, false,
      Container::StdList, kUsedByTrace},

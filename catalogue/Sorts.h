@@ -30,6 +30,8 @@ enum class SortId : std::uint8_t {
     VectorKeyRelinkStable,  // the same with std::stable_sort
     Fast,                   // tessik::sort on a std::list
     FastKey,                // tessik::sort with the key as its projection
+    FastLambda,             // tessik::sort with a lambda comparing the keys
+    Floor,                  // what any relinking sort pays: fill, key sort, relink (workbench/Floor.h)
     TopDown,                // the textbook top-down merge sort of a std::list (TopDownMergeSort.h)
 };
 

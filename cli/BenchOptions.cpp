@@ -81,7 +81,8 @@ std::string ContendersHelp() {
     std::string defaults;
     for (bench::Contender c : bench::DefaultContenders())
         defaults.append(defaults.empty() ? "" : ", ").append(bench::InfoOf(c).name);
-    return program::SortsHelp(program::kUsedByBench) + ", or all. Default: " + defaults;
+    return program::SortsHelp(program::kUsedByBench) + ", or all. Default: " + defaults +
+           ". Lists shorter than 32768 values are timed in batches of fresh lists";
 }
 
 }  // namespace
@@ -127,7 +128,9 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
          }},
         {{0, {"element"}, "E,...",
           "int32 (default), record64 (a 64-byte record keyed by an int64 member), string16 (a "
-          "16-letter std::string), or all; the engine sorts int32 only"},
+          "16-letter std::string), int64 (spread over 62 bits), double, pair (a "
+          "std::pair<int32_t, int32_t>), string48 (a 48-letter std::string whose first 24 are "
+          "shared by all), or all; the engine sorts int32 only"},
          [](A& p, const OptionArg& a) {
              p.options.elements = AllOrNamed(a, "element", bench::ElementNames());
          }},

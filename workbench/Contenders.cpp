@@ -19,6 +19,7 @@
 
 #include "catalogue/RunOnList.h"
 #include "memory/AvailableMemory.h"
+#include "workbench/Floor.h"
 
 namespace tessik::bench {
 
@@ -45,15 +46,21 @@ const std::vector<ContenderInfo>& Contenders() {
     return contenders;
 }
 
+constexpr std::array<std::string_view, 3> kFloorPhases{"fill", "key sort", "relink"};
+
 constexpr std::array<LayoutInfo, 2> kLayouts{{
     {Layout::Ordered, "ordered"},
     {Layout::Scattered, "scattered"},
 }};
 
-constexpr std::array<ElementInfo, 3> kElements{{
+constexpr std::array<ElementInfo, 7> kElements{{
     {Element::Int32, "int32"},
     {Element::Record64, "record64"},
     {Element::String16, "string16"},
+    {Element::Int64, "int64"},
+    {Element::Double, "double"},
+    {Element::Pair, "pair"},
+    {Element::String48, "string48"},
 }};
 
 constexpr program::NameTable<LayoutInfo, &LayoutInfo::layout> kLayoutNames{kLayouts};
@@ -99,7 +106,48 @@ std::string MakeElement<std::string>(int32_t v) {
     return s;
 }
 
+template <>
+int64_t MakeElement<int64_t>(int32_t v) {
+    // v * 2^31 plus v's low 31 bits: the same order, with the low bits used.
+    return static_cast<int64_t>(v) * (int64_t{1} << 31) + (static_cast<int64_t>(v) & 0x7fffffff);
+}
+
+template <>
+double MakeElement<double>(int32_t v) {
+    return static_cast<double>(v) / 3.0;
+}
+
+using Pair = std::pair<int32_t, int32_t>;
+
+template <>
+Pair MakeElement<Pair>(int32_t v) {
+    return {v >> 8, v & 0xff};
+}
+
+// The maker of each element: E from a value, by MakeElement<E> unless the
+// element shares its type with another.
+template <class E>
+struct Made {
+    E operator()(int32_t v) const { return MakeElement<E>(v); }
+};
+
+// A shared prefix of 24 letters, then String16's 16 letters, then 8 more that
+// depend on the value only.
+struct MadeString48 {
+    std::string operator()(int32_t v) const {
+        std::string s;
+        s.reserve(48);
+        s.append("/srv/archive/2027/items/").append(MakeElement<std::string>(v));
+        for (uint32_t h = static_cast<uint32_t>(v) * 40503u; s.size() < 48; h = h * 69069u + 1u)
+            s += static_cast<char>('a' + (h >> 20) % 26);
+        return s;
+    }
+};
+
 int32_t KeyOf(int32_t v) { return v; }
+int64_t KeyOf(int64_t v) { return v; }
+double KeyOf(double v) { return v; }
+Pair KeyOf(const Pair& p) { return p; }
 int64_t KeyOf(const Record64& r) { return r.key; }
 std::string_view KeyOf(const std::string& s) { return s; }
 
@@ -139,27 +187,27 @@ std::vector<uint32_t> ScatterOrder(size_t n) {
 
 // ---- The containers ----
 
-template <class E>
-std::list<E> MakeList(std::span<const int32_t> values, Layout layout) {
+template <class E, class Make = Made<E>>
+std::list<E> MakeList(std::span<const int32_t> values, Layout layout, Make make = {}) {
     std::list<E> list;
     if (layout == Layout::Ordered) {
-        for (int32_t v : values) list.push_back(MakeElement<E>(v));
+        for (int32_t v : values) list.push_back(make(v));
         return list;
     }
     // The k-th node allocated holds position perm[k]; relinked by position.
     const std::vector<uint32_t> perm = ScatterOrder(values.size());
     std::list<E> made;
     std::vector<typename std::list<E>::iterator> at(values.size());
-    for (uint32_t pos : perm) at[pos] = made.insert(made.end(), MakeElement<E>(values[pos]));
+    for (uint32_t pos : perm) at[pos] = made.insert(made.end(), make(values[pos]));
     for (auto it : at) list.splice(list.end(), made, it);
     return list;
 }
 
-template <class E>
-std::vector<E> MakeVector(std::span<const int32_t> values, Layout) {
+template <class E, class Make = Made<E>>
+std::vector<E> MakeVector(std::span<const int32_t> values, Layout, Make make = {}) {
     std::vector<E> v;
     v.reserve(values.size());
-    for (int32_t x : values) v.push_back(MakeElement<E>(x));
+    for (int32_t x : values) v.push_back(make(x));
     return v;
 }
 
@@ -237,29 +285,88 @@ private:
     sort_stats* fStats;  // where the library's sorts count their moves; null when timed
 };
 
+// The floor (Floor.h) on a list of E: fill, key sort, relink, each a phase.
+// Keys with an unsigned image are radix sorted and never compared; the others
+// (text) are ordered by std::sort through `order`.
+template <class E, class Order>
+class FloorSort final : public PreparedSort {
+public:
+    FloorSort(std::list<E> list, Order order, bool descending)
+        : fList(std::move(list)), fOrder(order), fDescending(descending) {}
+    int Phases() const override { return 3; }
+    void RunPhase(int phase) override {
+        if (phase == 0) {
+            fEntries = floor::FillFromBothEnds(fList, [](const E& e) { return Image(KeyOf(e)); });
+        } else if (phase == 1) {
+            if constexpr (std::is_same_v<Key, uint64_t>) {
+                floor::RadixSort(fEntries, fDescending);
+            } else {
+                Order order = fOrder;
+                std::sort(fEntries.begin(), fEntries.end(),
+                          [&order](const auto& a, const auto& b) { return order(a.key, b.key); });
+            }
+        } else {
+            floor::Relink(fList, fEntries);
+            fEntries = {};
+        }
+    }
+    void Sort() override {
+        for (int p = 0; p < Phases(); ++p) RunPhase(p);
+    }
+    bool InOrder() const override {
+        return fDescending ? std::is_sorted(fList.begin(), fList.end(), OnKeys<std::greater<>>{})
+                           : std::is_sorted(fList.begin(), fList.end(), OnKeys<std::less<>>{});
+    }
+
+private:
+    template <class K>
+    static auto Image(const K& k) {
+        if constexpr (floor::HasBits<K>) return floor::Bits(k);
+        else return k;
+    }
+    using Key = decltype(Image(KeyOf(std::declval<const E&>())));
+
+    std::list<E> fList;
+    Order fOrder;
+    bool fDescending;
+    std::vector<floor::Entry<std::list<E>, Key>> fEntries;
+};
+
 // The contender's container of E and its sort, with `order` the comparator on
 // keys of the direction, so that each direction gets its own inlined
 // comparison. With `stats`, the library's sorts fill it (the counting run);
 // without, they count nothing.
-template <class E, class Order>
+// `natural`: E is ordered by the order itself (its key is the element), so
+// that tessik::sort is called as a user would call it, with std::less<> or
+// std::greater<> on the elements.
+template <class E, bool natural, class Order, class Make = Made<E>>
 std::unique_ptr<PreparedSort> PrepareWith(Contender contender, std::span<const int32_t> values,
                                           Layout layout, Order order, bool descending,
-                                          sort_stats* stats = nullptr) {
+                                          sort_stats* stats = nullptr, Make make = {}) {
     using List = std::list<E>;
     using Vector = std::vector<E>;
-    const auto make = [&](auto container, auto sortFn) -> std::unique_ptr<PreparedSort> {
+    const auto prepared = [&](auto container, auto sortFn) -> std::unique_ptr<PreparedSort> {
         return std::make_unique<ContainerSort<decltype(container), Order, decltype(sortFn)>>(
             std::move(container), order, descending, sortFn, stats);
     };
-    // Plain integers are their own key, so that tessik::sort sees the order itself.
-    using Key = std::conditional_t<std::is_same_v<E, int32_t>, std::identity, Project>;
+    if (contender == Contender::Floor)
+        return std::make_unique<FloorSort<E, Order>>(MakeList<E>(values, layout, make), order, descending);
+    // Elements ordered by the order itself are their own key, so that
+    // tessik::sort is called as a user would call it, with std::less<> or
+    // std::greater<> on the elements. The sorts that keep keys beside the
+    // iterators keep the workbench's key (a string_view of a string), not a
+    // copy of the element.
+    using Key = std::conditional_t<natural, std::identity, Project>;
+    const bool keyed = contender == Contender::VectorKeyRelink ||
+                       contender == Contender::VectorKeyRelinkStable || contender == Contender::FastKey;
     const program::SortInfo& sort = program::SortInfoOf(contender);
     if (sort.container == program::Container::StdList)
-        return make(MakeList<E>(values, layout), [contender](List& l, Order o, sort_stats* s) {
-            program::SortList(contender, l, o, Key{}, s);
+        return prepared(MakeList<E>(values, layout, make), [contender, keyed](List& l, Order o, sort_stats* s) {
+            if (keyed) program::SortList(contender, l, o, Project{}, s);
+            else program::SortList(contender, l, o, Key{}, s);
         });
     if (sort.container == program::Container::StdVector)
-        return make(MakeVector<E>(values, layout), [contender](Vector& v, Order o, sort_stats*) {
+        return prepared(MakeVector<E>(values, layout, make), [contender](Vector& v, Order o, sort_stats*) {
             program::SortVector(contender, v, o, Key{});
         });
     throw std::logic_error("no such contender");
@@ -272,11 +379,21 @@ std::unique_ptr<PreparedSort> PrepareElement(Contender contender, std::span<cons
                                              sort_stats* stats = nullptr) {
     switch (setup.element) {
     case Element::Int32:
-        return PrepareWith<int32_t>(contender, values, setup.layout, order, descending, stats);
+        return PrepareWith<int32_t, true>(contender, values, setup.layout, order, descending, stats);
     case Element::Record64:
-        return PrepareWith<Record64>(contender, values, setup.layout, order, descending, stats);
+        return PrepareWith<Record64, false>(contender, values, setup.layout, order, descending, stats);
     case Element::String16:
-        return PrepareWith<std::string>(contender, values, setup.layout, order, descending, stats);
+        return PrepareWith<std::string, false>(contender, values, setup.layout, order, descending,
+                                               stats);
+    case Element::Int64:
+        return PrepareWith<int64_t, true>(contender, values, setup.layout, order, descending, stats);
+    case Element::Double:
+        return PrepareWith<double, true>(contender, values, setup.layout, order, descending, stats);
+    case Element::Pair:
+        return PrepareWith<Pair, true>(contender, values, setup.layout, order, descending, stats);
+    case Element::String48:
+        return PrepareWith<std::string, true>(contender, values, setup.layout, order, descending,
+                                              stats, MadeString48{});
     }
     throw std::logic_error("no such element");
 }
@@ -300,6 +417,11 @@ const program::NameTable<ContenderInfo, &ContenderInfo::contender>& ContenderNam
 }
 const program::NameTable<LayoutInfo, &LayoutInfo::layout>& LayoutNames() { return kLayoutNames; }
 const program::NameTable<ElementInfo, &ElementInfo::element>& ElementNames() { return kElementNames; }
+
+std::span<const std::string_view> PhaseNames(Contender contender) {
+    if (contender == Contender::Floor) return kFloorPhases;
+    return {};
+}
 
 std::vector<Contender> DefaultContenders() {
     return {Contender::Engine,  Contender::Power,        Contender::Fast,
@@ -368,9 +490,14 @@ std::size_t BytesPerValue(Contender contender, Element element) {
     if (contender == Contender::Engine) return BytesPerListValue();
     constexpr size_t kLinks = 2 * sizeof(void*);
     size_t size = sizeof(int32_t), key = sizeof(int32_t), heap = 0;
+    const bool text = element == Element::String16 || element == Element::String48;
     if (element == Element::Record64) size = sizeof(Record64), key = sizeof(int64_t);
+    if (element == Element::Int64 || element == Element::Double || element == Element::Pair)
+        size = 8, key = 8;
     if (element == Element::String16)
         size = sizeof(std::string), key = sizeof(std::string_view), heap = MallocChunkBytes(17);
+    if (element == Element::String48)
+        size = sizeof(std::string), key = sizeof(std::string_view), heap = MallocChunkBytes(49);
     const size_t node = MallocChunkBytes(kLinks + size) + heap;
     const size_t pair = ((key + sizeof(void*) + 7) / 8) * 8;
     switch (contender) {
@@ -392,11 +519,15 @@ std::size_t BytesPerValue(Contender contender, Element element) {
     case Contender::VectorKeyRelinkStable:
         return node + 2 * pair;
     case Contender::Fast:
+    case Contender::FastLambda:
         return node + sizeof(void*);  // its one entry per element
     case Contender::FastKey:
         // A key of 4 bytes shares the entry; a text key has its first 8 bytes beside it.
-        if (element == Element::String16) return node + pair + sizeof(uint64_t);
+        if (text) return node + pair + sizeof(uint64_t);
         return node + (key <= 4 ? sizeof(void*) : pair);
+    case Contender::Floor:
+        // Text entries and their sort in place; 16-byte radix entries and their buffer.
+        return node + (text ? pair : 2 * (sizeof(uint64_t) + sizeof(void*)));
     case Contender::Engine:
     case Contender::TopDown:  // not a contender: the watch window's only
         break;

@@ -24,8 +24,12 @@ enum class Layout { Ordered, Scattered };
 // What a list holds. Each is made from the shape's int32 value and ordered as
 // that value is: Int32 the value itself; Record64 a 64-byte record keyed by an
 // int64 member; String16 a 16-letter std::string (on the heap: longer than
-// the short-string buffer).
-enum class Element { Int32, Record64, String16 };
+// the short-string buffer); Int64 an int64_t spread over 62 bits; Double the
+// value over 3; Pair a std::pair<int32_t, int32_t> (the value's high bits,
+// its low 8), ordered as pairs are; String48 a 48-letter std::string whose
+// first 24 are the same in every element (a path, a URL), so that no prefix
+// of 8 bytes tells two apart.
+enum class Element { Int32, Record64, String16, Int64, Double, Pair, String48 };
 
 struct Setup {
     Layout layout = Layout::Ordered;
@@ -91,7 +95,14 @@ public:
     // The counts the sort keeps by itself (the engine's comparator always
     // counts); nothing for the others.
     virtual std::optional<OperationCounts> OwnCounts() const { return std::nullopt; }
+    // A sort timed in parts (the floor's fill, key sort and relink): Sort()
+    // is RunPhase(0), ..., RunPhase(Phases() - 1) in turn.
+    virtual int Phases() const { return 1; }
+    virtual void RunPhase(int) { Sort(); }
 };
+
+// The names of a phased contender's parts, in order; empty for the others.
+std::span<const std::string_view> PhaseNames(Contender contender);
 
 // Throws std::invalid_argument when the contender does not run on the element.
 std::unique_ptr<PreparedSort> Prepare(Contender contender, std::span<const int32_t> values,

@@ -168,7 +168,8 @@ std::string FormatTable(const Report& report) {
              std::string(LayoutName(head.layout)) + ", " + std::string(ElementName(head.element)) +
              " (range " + std::to_string(plan.range) + ", seed " + std::to_string(plan.seed) +
              "; " + std::to_string(plan.warmup) + " warm-up, " + std::to_string(plan.repeat) +
-             (plan.repeat == 1 ? " timed run" : " timed runs") + ")\n";
+             (plan.repeat == 1 ? " timed run" : " timed runs") +
+             (head.batch > 1 ? ", each of " + std::to_string(head.batch) + " sorts" : "") + ")\n";
         for (size_t i = first; i < last; ++i) {
             const Result& r = report.results[i];
             if (r.contender != Contender::Engine) continue;
@@ -181,9 +182,14 @@ std::string FormatTable(const Report& report) {
         const bool ratios = std::any_of(report.results.begin() + static_cast<std::ptrdiff_t>(first),
                                         report.results.begin() + static_cast<std::ptrdiff_t>(last),
                                         [](const Result& r) { return r.ratio; });
+        const bool floorRatios =
+            std::any_of(report.results.begin() + static_cast<std::ptrdiff_t>(first),
+                        report.results.begin() + static_cast<std::ptrdiff_t>(last),
+                        [](const Result& r) { return r.floorRatio; });
         std::vector<std::vector<std::string>> rows;
         rows.push_back({"contender", "median", "mean ± σ", "min", "max"});
         if (ratios) rows.back().push_back("ratio");
+        if (floorRatios) rows.back().push_back("x floor");
         rows.back().push_back("comparisons");
         rows.back().push_back("moves");
         for (size_t i = first; i < last; ++i) {
@@ -192,8 +198,23 @@ std::string FormatTable(const Report& report) {
                             FormatDuration(r.ms.mean) + " ± " + FormatDuration(r.ms.stddev),
                             FormatDuration(r.ms.min), FormatDuration(r.ms.max)});
             if (ratios) rows.back().push_back(r.ratio ? Fixed(*r.ratio, 3) : "-");
+            if (floorRatios) rows.back().push_back(r.floorRatio ? Fixed(*r.floorRatio, 2) : "-");
             rows.back().push_back(std::to_string(r.counts.comparisons));
             rows.back().push_back(r.counts.moves ? std::to_string(*r.counts.moves) : "-");
+            // Each part of a phased contender under it, its share of the whole
+            // in the floor column.
+            const std::span<const std::string_view> names = PhaseNames(r.contender);
+            for (size_t p = 0; p < r.phases.size() && p < names.size(); ++p) {
+                const Timing& t = r.phases[p];
+                rows.push_back({"  " + std::string(names[p]), FormatDuration(t.median),
+                                FormatDuration(t.mean) + " ± " + FormatDuration(t.stddev),
+                                FormatDuration(t.min), FormatDuration(t.max)});
+                if (ratios) rows.back().push_back("");
+                if (floorRatios)
+                    rows.back().push_back(r.ms.median > 0 ? Fixed(t.median / r.ms.median, 2) : "-");
+                rows.back().push_back("");
+                rows.back().push_back("");
+            }
         }
         std::vector<size_t> width(rows[0].size(), 0);
         for (const auto& row : rows)
@@ -225,6 +246,10 @@ std::string FormatTable(const Report& report) {
                     [](const Result& r) { return r.ratio; }))
         s += "\nratio: median over " + std::string(InfoOf(*plan.baseline).label) +
              "'s in the same block (lower is faster)\n";
+    if (std::any_of(report.results.begin(), report.results.end(),
+                    [](const Result& r) { return r.floorRatio; }))
+        s += "x floor: median over the floor's in the same block (fill, key sort and relink "
+             "alone; under each part, its share of the floor)\n";
     return s;
 }
 
@@ -253,6 +278,7 @@ std::string FormatJson(const Report& report) {
                     ",\n  \"range\": " + std::to_string(plan.range) +
                     ",\n  \"repeat\": " + std::to_string(plan.repeat) +
                     ",\n  \"warmup\": " + std::to_string(plan.warmup) +
+                    ",\n  \"batch_values\": " + std::to_string(kBatchValues) +
                     ",\n  \"machine\": {\"cpu\": " + JsonText(m.cpu) +
                     ", \"cores\": " + std::to_string(m.cores) + ", \"caches\": " + JsonText(m.caches) +
                     ", \"load\": " + JsonText(m.load) + "}" +
@@ -276,6 +302,15 @@ std::string FormatJson(const Report& report) {
         s += ", \"comparisons\": " + std::to_string(r.counts.comparisons);
         s += ", \"moves\": " + (r.counts.moves ? std::to_string(*r.counts.moves) : "null");
         s += ", \"ratio_to_std_list\": " + (r.ratio ? Number(*r.ratio) : std::string("null"));
+        // Only where the floor ran in the block, and for a phased contender.
+        if (r.floorRatio) s += ", \"ratio_to_floor\": " + Number(*r.floorRatio);
+        const std::span<const std::string_view> names = PhaseNames(r.contender);
+        if (!r.phases.empty()) {
+            s += ", \"phases_median_ms\": {";
+            for (size_t p = 0; p < r.phases.size() && p < names.size(); ++p)
+                s += (p ? ", " : "") + JsonText(names[p]) + ": " + Number(r.phases[p].median);
+            s += "}";
+        }
         s += "}";
     }
     s += report.results.empty() ? "]\n}\n" : "\n  ]\n}\n";

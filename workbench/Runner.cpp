@@ -38,21 +38,32 @@ std::unique_ptr<PreparedSort> MakeRun(const Plan& plan, Contender c, Shape shape
     return Prepare(c, values, descending, setup);
 }
 
-// One sort of a fresh container, timed; the container is built and freed
-// outside the timed part.
-double TimeOnce(std::unique_ptr<PreparedSort> run) {
-    const auto t0 = Clock::now();
-    run->Sort();
-    const auto t1 = Clock::now();
-    run.reset();
+// A batch of fresh containers sorted, each phase timed over the whole batch;
+// the milliseconds of each phase per container. The containers are built
+// and freed outside the timed part.
+std::vector<double> TimeBatch(const std::function<std::unique_ptr<PreparedSort>()>& make,
+                              int32_t batch) {
+    std::vector<std::unique_ptr<PreparedSort>> runs;
+    runs.reserve(static_cast<size_t>(batch));
+    for (int32_t i = 0; i < batch; ++i) runs.push_back(make());
+    std::vector<double> ms(static_cast<size_t>(runs.front()->Phases()));
+    for (size_t p = 0; p < ms.size(); ++p) {
+        const auto t0 = Clock::now();
+        for (auto& run : runs) run->RunPhase(static_cast<int>(p));
+        const auto t1 = Clock::now();
+        ms[p] = std::chrono::duration<double, std::milli>(t1 - t0).count() / batch;
+    }
+    runs.clear();
     ReleaseFreedMemory();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    return ms;
 }
 
 // The share of the plan's work a sort of n values stands for, for the
 // estimate of the time left: larger elements cost more to build and move.
 double Weight(int32_t n, Element e) {
-    const double perValue = e == Element::Int32 ? 1.0 : e == Element::Record64 ? 1.5 : 3.0;
+    const double perValue = e == Element::Int32                                    ? 1.0
+                            : e == Element::String16 || e == Element::String48 ? 3.0
+                                                                               : 1.5;
     return perValue * n;
 }
 
@@ -73,6 +84,8 @@ std::vector<bool> Directions(const Plan& plan) {
 }
 
 }  // namespace
+
+int32_t BatchOf(int32_t n) { return std::max<int32_t>(1, kBatchValues / std::max<int32_t>(n, 1)); }
 
 Timing Summarise(std::vector<double> ms) {
     Timing t;
@@ -120,7 +133,7 @@ std::vector<Result> RunPlan(const Plan& plan, const ProgressFn& progress) {
     for (int32_t n : plan.sizes)
         for (Element e : plan.elements)
             total += Weight(n, e) * static_cast<double>(TimedIn(plan, e).size()) *
-                     static_cast<double>(1 + plan.warmup + plan.repeat) *
+                     static_cast<double>(1 + (plan.warmup + plan.repeat) * BatchOf(n)) *
                      static_cast<double>(plan.shapes.size() * directions.size() *
                                          plan.layouts.size());
     const auto start = Clock::now();
@@ -174,6 +187,8 @@ std::vector<Result> RunPlan(const Plan& plan, const ProgressFn& progress) {
                         // contender in turn rather than always on the one
                         // after it.
                         std::map<Contender, std::vector<double>> ms;
+                        std::map<Contender, std::vector<std::vector<double>>> phaseMs;
+                        const int32_t batch = BatchOf(n);
                         const int32_t rounds = plan.warmup + plan.repeat;
                         for (int32_t k = 0; k < rounds; ++k) {
                             const bool warm = k < plan.warmup;
@@ -184,18 +199,32 @@ std::vector<Result> RunPlan(const Plan& plan, const ProgressFn& progress) {
                                                 std::to_string(plan.warmup)
                                           : ", run " + std::to_string(k - plan.warmup + 1) +
                                                 " of " + std::to_string(plan.repeat)));
-                                const double t = TimeOnce(
-                                    MakeRun(plan, c, shape, n, values, descending, setup));
-                                if (!warm) ms[c].push_back(t);
-                                done += w;
+                                const std::vector<double> t = TimeBatch(
+                                    [&] { return MakeRun(plan, c, shape, n, values, descending, setup); },
+                                    batch);
+                                if (!warm) {
+                                    double sum = 0;
+                                    for (double x : t) sum += x;
+                                    ms[c].push_back(sum);
+                                    if (t.size() > 1) {
+                                        phaseMs[c].resize(t.size());
+                                        for (size_t p = 0; p < t.size(); ++p) phaseMs[c][p].push_back(t[p]);
+                                    }
+                                }
+                                done += w * batch;
                             }
                         }
                         const double base = plan.baseline ? Summarise(ms[*plan.baseline]).median : 0;
+                        const bool floorTimed = ms.count(Contender::Floor) > 0;
+                        const double floorMs = floorTimed ? Summarise(ms[Contender::Floor]).median : 0;
                         for (Contender c : plan.contenders) {
                             if (!Runs(c, element)) continue;
                             Result r{shape, n, descending, layout, element, c,
-                                     Summarise(ms[c]), counts[c], std::nullopt};
+                                     Summarise(ms[c]), counts[c], std::nullopt, std::nullopt,
+                                     {}, batch};
                             if (plan.baseline && base > 0) r.ratio = r.ms.median / base;
+                            if (floorTimed && floorMs > 0) r.floorRatio = r.ms.median / floorMs;
+                            for (std::vector<double>& p : phaseMs[c]) r.phases.push_back(Summarise(p));
                             results.push_back(r);
                         }
                     }

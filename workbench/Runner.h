@@ -15,6 +15,14 @@ inline constexpr uint32_t kDefaultSeed = 20240601u;
 inline constexpr uint32_t kDefaultRange = 10000000u;
 inline constexpr int32_t kDefaultSize = 1000000;
 
+// A short list sorts in less time than a clock read is steady over: each timed
+// sample sorts a batch of fresh lists, about this many values in all, and
+// counts the batch's time over its lists.
+inline constexpr int32_t kBatchValues = 1 << 15;
+
+// The lists a timed sample of n values sorts.
+int32_t BatchOf(int32_t n);
+
 // What to run: every contender on every shape, size, direction, layout and
 // element, with the baseline timed beside them in each block.
 struct Plan {
@@ -54,6 +62,11 @@ struct Result {
     Timing ms;
     OperationCounts counts;
     std::optional<double> ratio;  // median over the baseline's; nothing without one
+    // The median over the floor's, where the floor ran in the same block.
+    std::optional<double> floorRatio;
+    // A phased contender's parts (PhaseNames), each timed apart in every run.
+    std::vector<Timing> phases;
+    int32_t batch = 1;  // the lists each timed sample sorted (BatchOf)
 };
 
 // What the plan is running now, and an estimate of the seconds left once

@@ -267,7 +267,11 @@ TEST(BenchReportTest, JsonHoldsLayoutsElementsAndTheMachine) {
         "engine ordered int32",          "engine scattered int32",
         "vector-relink ordered int32",   "vector-relink scattered int32",
         "vector-relink ordered record64", "vector-relink scattered record64",
-        "vector-relink ordered string16", "vector-relink scattered string16"};
+        "vector-relink ordered string16", "vector-relink scattered string16",
+        "vector-relink ordered int64",    "vector-relink scattered int64",
+        "vector-relink ordered double",   "vector-relink scattered double",
+        "vector-relink ordered pair",     "vector-relink scattered pair",
+        "vector-relink ordered string48", "vector-relink scattered string48"};
     EXPECT_EQ(seen, expected);
 }
 

@@ -13,7 +13,7 @@ namespace tessik::bench {
 namespace {
 
 TEST(ContendersTest, NamesRoundTrip) {
-    EXPECT_EQ(AllContenders().size(), 13u);
+    EXPECT_EQ(AllContenders().size(), 15u);
     for (const ContenderInfo& c : AllContenders()) {
         EXPECT_EQ(ContenderNamed(c.name), c.contender);
         EXPECT_EQ(InfoOf(c.contender).name, c.name);
@@ -34,7 +34,10 @@ TEST(ContendersTest, EachSortsEveryShapeBothWays) {
                 EXPECT_TRUE(run->InOrder());
 
                 const OperationCounts counts = CountOperations(c.contender, values, descending);
-                EXPECT_GE(counts.comparisons, values.size() - 1);
+                // The floor orders int32 keys by their bits, comparing none.
+                if (c.contender != Contender::Floor) {
+                    EXPECT_GE(counts.comparisons, values.size() - 1);
+                }
                 EXPECT_EQ(counts.moves.has_value(), c.hasMoves);
                 // The library's tessik_sort is the engine's algorithm.
                 if (c.contender == Contender::Tessik) {
@@ -77,9 +80,17 @@ TEST(ContendersTest, ElementsAndLayoutsKeepTheValuesOrder) {
                         // on keys that point into memory (a string's): other
                         // comparisons, same order. There the element's own
                         // counts in the other layout are the reference.
+                        // The same for a pair (no plain key), for a lambda
+                        // (no std::less), and for the floor, which compares
+                        // text but not numbers.
+                        const bool text = element.element == Element::String16 ||
+                                          element.element == Element::String48;
                         const bool otherEntries =
-                            (c.contender == Contender::FastKey && element.element == Element::String16) ||
-                            (c.contender == Contender::Fast && element.element != Element::Int32);
+                            (c.contender == Contender::FastKey &&
+                             (text || element.element == Element::Pair)) ||
+                            (c.contender == Contender::Fast && element.element != Element::Int32) ||
+                            c.contender == Contender::FastLambda ||
+                            (c.contender == Contender::Floor && text);
                         const OperationCounts reference =
                             otherEntries ? CountOperations(c.contender, values, descending,
                                                            bench::Setup{Layout::Ordered, element.element})
@@ -97,7 +108,7 @@ TEST(ContendersTest, NamesOfLayoutsAndElements) {
     for (const LayoutInfo& l : AllLayouts()) EXPECT_EQ(LayoutNamed(l.name), l.layout);
     for (const ElementInfo& e : AllElements()) EXPECT_EQ(ElementNamed(e.name), e.element);
     EXPECT_EQ(AllLayouts().size(), 2u);
-    EXPECT_EQ(AllElements().size(), 3u);
+    EXPECT_EQ(AllElements().size(), 7u);
     EXPECT_FALSE(LayoutNamed("both"));  // a choice of the command line, not a layout
 }
 
