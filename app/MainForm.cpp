@@ -25,6 +25,12 @@ namespace tessik {
 
 namespace {
 
+using program::EngineCounts;
+using program::RunEngine;
+using program::TInteger;
+using program::TLinkedList;
+using program::RandomGenerator;
+
 // Every line of a list box has the same fixed height.
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
@@ -234,7 +240,7 @@ void TForm2::Generate() {
     fLinkedList->FreeAll();
 
     if (count <= 0) return;
-    TRandomGenerator& generator = Generator();
+    RandomGenerator& generator = Generator();
     for (int32_t i = 0; i < count; ++i) {
         // The range is read for every value, as the command is defined.
         const auto range = static_cast<uint32_t>(edtGenerateRange->asInteger());

@@ -79,7 +79,7 @@ public:
     QSplitter* Splitters() const { return fSplitter; }
 
     // The list of the run (read-only view for tests and benchmarks).
-    const TLinkedList<TInteger>& List() const { return *fLinkedList; }
+    const program::TLinkedList<program::TInteger>& List() const { return *fLinkedList; }
 
     // Lines a listing shows at most.
     static constexpr int kMaxListedLines = 10001;
@@ -101,7 +101,7 @@ private:
     void ReleaseValues();
 
     QSplitter* fSplitter;
-    std::unique_ptr<TLinkedList<TInteger>> fLinkedList;
+    std::unique_ptr<program::TLinkedList<program::TInteger>> fLinkedList;
     TWatchWindow* fWatch = nullptr;
 };
 

@@ -7,6 +7,8 @@
 
 namespace tessik {
 
+using program::ArenaBytesInUse;
+
 void CheckRoomForValues(int32_t count) {
     if (count <= 0) return;
     const uint64_t cost = static_cast<uint64_t>(count) * BytesPerListValue();

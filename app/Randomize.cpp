@@ -4,8 +4,8 @@
 
 namespace tessik {
 
-TRandomGenerator& Generator() {
-    static TRandomGenerator generator;
+program::RandomGenerator& Generator() {
+    static program::RandomGenerator generator;
     return generator;
 }
 

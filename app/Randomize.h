@@ -8,7 +8,7 @@ namespace tessik {
 
 // The program's one generator: seeded once at start-up, then every Generate
 // of the run continues its sequence. Tests set its state through setState.
-TRandomGenerator& Generator();
+program::RandomGenerator& Generator();
 
 // The start-up seed: the low 32 bits of the performance counter, or the tick
 // count when the counter could not be read.

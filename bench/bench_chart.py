@@ -32,7 +32,8 @@ NAME = "tessik-bench-chart"
 STYLES = {
     "engine": ("#d62728", "o", "-"),
     "tessik": ("#ff7f0e", "s", "--"),
-    "tessik-stable": ("#bcbd22", "^", ":"),
+    "stable": ("#bcbd22", "^", ":"),
+    "tessik-stable": ("#bcbd22", "^", ":"),  # its name in earlier reports
     "power": ("#9467bd", "D", "-"),
     "std-list": ("#1f77b4", "x", "-"),
     "std-sort": ("#2ca02c", "v", "-."),

@@ -46,26 +46,6 @@ constexpr std::string_view kCommand = "tessik bench";
 
 using Clock = std::chrono::steady_clock;
 
-bench::Plan PlanOf(const BenchOptions& opt) {
-    bench::Plan plan;
-    plan.shapes = opt.shapes;
-    plan.sizes = opt.Sizes();
-    plan.ascending = opt.ascending;
-    plan.descending = opt.descending;
-    plan.layouts = opt.layouts;
-    plan.elements = opt.elements;
-    plan.contenders = opt.contenders;
-    plan.warmup = opt.warmup;
-    plan.repeat = opt.repeat;
-    plan.seed = opt.seed;
-    plan.range = opt.range;
-    if (opt.engineOnly) {
-        plan.baseline.reset();
-        plan.fillFromGenerator = true;
-    }
-    return plan;
-}
-
 std::string Seconds(double s) {
     if (s < 60) return std::to_string(static_cast<int>(std::ceil(s))) + " s";
     const int m = static_cast<int>(std::ceil(s / 60));
@@ -107,7 +87,7 @@ std::vector<const OptionDecl*> BenchOptionDecls() { return DeclsOf(BenchOptionTa
 int RunBench(const std::vector<std::string_view>& args, const Io& io) {
     const BenchOptions opt = ParseBenchOptions(args);
     if (opt.help) return WriteText(io.out, Usage(), io, kCommand);
-    const bench::Plan plan = PlanOf(opt);
+    const bench::Plan& plan = opt;
     if (const auto shortfall = bench::ShortOfRoom(plan))
         throw CliError("tessik bench: " + *shortfall);
     // Opened before the run, so that a file that cannot be written is told

@@ -1,34 +1,29 @@
 #include "cli/BenchOptions.h"
 
 #include <algorithm>
+#include <array>
 
+#include "catalogue/NameTable.h"
+#include "catalogue/Sorts.h"
 #include "cli/Text.h"
 
 namespace tessik::cli {
 
 namespace {
 
-// The names a list option accepts, for its error message.
+// A list option whose value is "all", or names that `names` turns into
+// values, in the order "all" stands for.
 template <class Table>
-std::string NamesOf(const Table& table) {
-    std::string names;
-    for (const auto& entry : table) names += (names.empty() ? "" : ", ") + std::string(entry.name);
-    return names;
-}
-
-// A list option whose value is "all", or names that `lookup` turns into
-// values; `table` lists every name, in the order "all" stands for.
-template <class Table, class Lookup>
-auto AllOrNamed(const OptionArg& a, std::string_view what, const Table& table, Lookup lookup) {
-    using Value = typename decltype(lookup(std::string_view{}))::value_type;
+auto AllOrNamed(const OptionArg& a, std::string_view what, const Table& names) {
+    using Value = typename Table::Value;
     if (a.Value() != "all")
         return a.List<Value>([&](std::string_view s) {
-            if (auto value = lookup(s)) return *value;
+            if (auto value = names.Named(s)) return *value;
             a.Fail("unknown " + std::string(what) + " '" + ShownToken(s) + "' (expected all or " +
-                   NamesOf(table) + ")");
+                   names.Names() + ")");
         });
     std::vector<Value> all;
-    for (const auto& entry : table) all.push_back(*lookup(entry.name));
+    for (const auto& record : names.Records()) all.push_back(*names.Named(record.name));
     return all;
 }
 
@@ -43,16 +38,50 @@ void KeepFirst(std::vector<T>& items) {
 }
 
 // One of a few words, each standing for a value.
+template <class Table>
+typename Table::Value OneOf(const OptionArg& a, const Table& words) {
+    if (auto value = words.Named(a.Value())) return *value;
+    a.Invalid(a.Value(), "expected " + words.Names(" or "));
+}
+
 template <class T>
-T OneOf(const OptionArg& a, std::initializer_list<std::pair<std::string_view, T>> words) {
-    std::string expected;
-    size_t i = 0;
-    for (const auto& [word, value] : words) {
-        if (a.Value() == word) return value;
-        expected += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(word);
-        ++i;
-    }
-    a.Invalid(a.Value(), "expected " + expected);
+struct Word {
+    T value;
+    std::string_view name;
+};
+
+struct Directions {
+    bool ascending, descending;
+    friend bool operator==(const Directions&, const Directions&) = default;
+};
+constexpr std::array<Word<Directions>, 3> kDirections{{
+    {{true, false}, "ascending"},
+    {{false, true}, "descending"},
+    {{true, true}, "both"},
+}};
+constexpr program::NameTable<Word<Directions>, &Word<Directions>::value> kDirectionWords{kDirections};
+
+// The layouts' names, and both.
+enum class Layouts { Ordered, Scattered, Both };
+constexpr std::array<Word<Layouts>, 3> kLayouts{{
+    {Layouts::Ordered, "ordered"},
+    {Layouts::Scattered, "scattered"},
+    {Layouts::Both, "both"},
+}};
+constexpr program::NameTable<Word<Layouts>, &Word<Layouts>::value> kLayoutWords{kLayouts};
+
+constexpr std::array<Word<ReportFormat>, 3> kFormats{{
+    {ReportFormat::Table, "table"},
+    {ReportFormat::Csv, "csv"},
+    {ReportFormat::Json, "json"},
+}};
+constexpr program::NameTable<Word<ReportFormat>, &Word<ReportFormat>::value> kFormatWords{kFormats};
+
+std::string ContendersHelp() {
+    std::string defaults;
+    for (bench::Contender c : bench::DefaultContenders())
+        defaults.append(defaults.empty() ? "" : ", ").append(bench::InfoOf(c).name);
+    return program::SortsHelp(program::kUsedByBench) + ", or all. Default: " + defaults;
 }
 
 }  // namespace
@@ -60,32 +89,25 @@ T OneOf(const OptionArg& a, std::initializer_list<std::pair<std::string_view, T>
 const std::vector<Option<BenchArgs>>& BenchOptionTable() {
     using A = BenchArgs;
     static const std::vector<Option<A>> table = {
-        {{0, {"shape"}, "SHAPE,...",
-          "random (default: the program's generator on 0 .. R-1), random32 (the whole 32-bit "
-          "range), sorted, reversed, few-distinct (four values), organ-pipe (up, then down), "
-          "sawtooth (ascending runs of 1000), nearly-sorted (sorted, then 1 % swapped), "
-          "shrinking-runs (ascending runs of k, k-1, ..., 2, each below the one before), or all"},
-         [](A& p, const OptionArg& a) {
-             p.options.shapes = AllOrNamed(a, "shape", AllShapes(), ShapeNamed);
-         }},
+        {{0, {"shape"}, "SHAPE,...", ShapeNames().Help() + ", or all (default: random)"},
+         [](A& p, const OptionArg& a) { p.options.shapes = AllOrNamed(a, "shape", ShapeNames()); }},
         {{0, {"sizes"}, "N,...", "numbers of values, each at least 1 (default 1000000)"},
          [](A& p, const OptionArg& a) {
              p.options.sizes = a.List<int32_t>(
                  [&](std::string_view s) { return a.Number<int32_t>(s, 1, INT32_MAX); });
+             p.sizesGiven = true;
          }},
         {{0, {"count"}, "N", "the same as --sizes N"},
          [](A& p, const OptionArg& a) {
              p.options.count = a.Number<int32_t>(1, INT32_MAX);
+             p.options.sizes = {p.options.count};
              p.countGiven = true;
          }},
         {{0, {"direction"}, "D", "ascending (default), descending or both"},
          [](A& p, const OptionArg& a) {
-             const auto [asc, desc] = OneOf<std::pair<bool, bool>>(
-                 a, {{"ascending", {true, false}},
-                     {"descending", {false, true}},
-                     {"both", {true, true}}});
-             p.options.ascending = asc;
-             p.options.descending = desc;
+             const Directions d = OneOf(a, kDirectionWords);
+             p.options.ascending = d.ascending;
+             p.options.descending = d.descending;
          }},
         {{0, {"descending"}, {}, "the same as --direction descending"},
          [](A& p, const OptionArg&) {
@@ -97,30 +119,22 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
           "the nodes' addresses in random order, as after a first sort) or both"},
          [](A& p, const OptionArg& a) {
              using bench::Layout;
-             p.options.layouts = OneOf<std::vector<Layout>>(
-                 a, {{"ordered", {Layout::Ordered}},
-                     {"scattered", {Layout::Scattered}},
-                     {"both", {Layout::Ordered, Layout::Scattered}}});
+             switch (OneOf(a, kLayoutWords)) {
+             case Layouts::Ordered: p.options.layouts = {Layout::Ordered}; break;
+             case Layouts::Scattered: p.options.layouts = {Layout::Scattered}; break;
+             case Layouts::Both: p.options.layouts = {Layout::Ordered, Layout::Scattered}; break;
+             }
          }},
         {{0, {"element"}, "E,...",
           "int32 (default), record64 (a 64-byte record keyed by an int64 member), string16 (a "
           "16-letter std::string), or all; the engine sorts int32 only"},
          [](A& p, const OptionArg& a) {
-             p.options.elements =
-                 AllOrNamed(a, "element", bench::AllElements(), bench::ElementNamed);
+             p.options.elements = AllOrNamed(a, "element", bench::ElementNames());
          }},
-        {{0, {"contenders"}, "NAME,...",
-          "engine (the program's engine), tessik, tessik-stable, power (the library's sorts on "
-          "a std::list), std-list (std::list::sort), std-sort, std-stable-sort (on a "
-          "std::vector), vector-relink, vector-relink-stable (the list's iterators copied to a "
-          "vector, std::sort or std::stable_sort, the list relinked), vector-key-relink, "
-          "vector-key-relink-stable (the same on (key, iterator) pairs), fast, fast-key "
-          "(tessik::sort, by element or by key), or all. Default: engine, power, fast, std-list, "
-          "vector-relink, vector-relink-stable"},
+        {{0, {"contenders"}, "NAME,...", ContendersHelp()},
          [](A& p, const OptionArg& a) {
              p.contendersGiven = true;
-             p.options.contenders =
-                 AllOrNamed(a, "contender", bench::AllContenders(), bench::ContenderNamed);
+             p.options.contenders = AllOrNamed(a, "contender", bench::ContenderNames());
          }},
         {{0, {"format"}, "F", "table (default), csv or json",
           "Times are shown in the unit that suits each (ns, µs, ms, s), and each block of the "
@@ -128,9 +142,7 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
           "line; JSON holds the version, the seed, the machine (processor, cores, caches, "
           "load), the compiler, the build type, the date and one record a run."},
          [](A& p, const OptionArg& a) {
-             p.options.format = OneOf<ReportFormat>(
-                 a, {{"table", ReportFormat::Table}, {"csv", ReportFormat::Csv},
-                     {"json", ReportFormat::Json}});
+             p.options.format = OneOf(a, kFormatWords);
          }},
         {{'o', {"output"}, "FILE", "write the report to FILE instead of standard output"},
          [](A& p, const OptionArg& a) {
@@ -150,7 +162,7 @@ const std::vector<Option<BenchArgs>>& BenchOptionTable() {
         {{0, {"engine-only"}, {},
           "the engine alone, its list filled straight from the generator (for measuring its "
           "memory); no ratios"},
-         [](A& p, const OptionArg&) { p.options.engineOnly = true; }},
+         [](A& p, const OptionArg&) { p.options.fillFromGenerator = true; }},
         {{'h', {"help"}, {}, "show this help and exit"},
          [](A& p, const OptionArg&) { p.options.help = true; }},
     };
@@ -162,14 +174,17 @@ BenchOptions ParseBenchOptions(const std::vector<std::string_view>& args) {
     ParseArgs("bench", BenchOptionTable(), args, false, parsed);
     BenchOptions& opt = parsed.options;
     const OptionArg whole("bench", {}, {});
-    if (parsed.countGiven && !opt.sizes.empty())
+    if (parsed.countGiven && parsed.sizesGiven)
         whole.Fail("--count and --sizes do not go together");
-    if (opt.engineOnly && parsed.contendersGiven)
+    if (opt.fillFromGenerator && parsed.contendersGiven)
         whole.Fail("--engine-only and --contenders do not go together");
-    if (opt.engineOnly && (opt.layouts != std::vector{bench::Layout::Ordered} ||
+    if (opt.fillFromGenerator && (opt.layouts != std::vector{bench::Layout::Ordered} ||
                            opt.elements != std::vector{bench::Element::Int32}))
         whole.Fail("--engine-only fills the window's list: ordered int32 values only");
-    if (opt.engineOnly) opt.contenders = {bench::Contender::Engine};
+    if (opt.fillFromGenerator) {
+        opt.contenders = {bench::Contender::Engine};
+        opt.baseline.reset();  // no ratios
+    }
     // Otherwise the run would print headers and nothing, and exit 0.
     const auto onlyEngine = [&] {
         return std::all_of(opt.contenders.begin(), opt.contenders.end(),

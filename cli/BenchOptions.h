@@ -18,25 +18,16 @@ inline constexpr uint32_t kDefaultSeed = bench::kDefaultSeed;
 
 enum class ReportFormat { Table, Csv, Json };
 
-struct BenchOptions {
+// The workbench's plan as the options give it, and what only the command
+// line has: the plan's fields are defined (with their defaults) in one place,
+// workbench/Runner.h.
+struct BenchOptions : bench::Plan {
     bool help = false;
-    int32_t count = 1000000;      // the one size when --sizes is not given
-    std::vector<int32_t> sizes;   // --sizes; empty: {count}
-    uint32_t range = bench::kDefaultRange;
-    uint32_t seed = kDefaultSeed;
-    int32_t repeat = 3;
-    int32_t warmup = 0;           // untimed runs after the counting one
-    bool ascending = true;        // the directions to run
-    bool descending = false;
-    bool engineOnly = false;      // the engine alone, its list filled straight from the generator
-    std::vector<Shape> shapes{Shape::Random};
-    std::vector<bench::Layout> layouts{bench::Layout::Ordered};
-    std::vector<bench::Element> elements{bench::Element::Int32};
-    std::vector<bench::Contender> contenders;  // empty: all
+    int32_t count = bench::kDefaultSize;  // --count: the one size
     ReportFormat format = ReportFormat::Table;
     std::optional<std::string> output;  // -o: the report goes there
 
-    std::vector<int32_t> Sizes() const { return sizes.empty() ? std::vector{count} : sizes; }
+    const std::vector<int32_t>& Sizes() const { return sizes; }
 };
 
 // The options while they are read: what was given, for the checks of
@@ -44,6 +35,7 @@ struct BenchOptions {
 struct BenchArgs {
     BenchOptions options;
     bool countGiven = false;
+    bool sizesGiven = false;
     bool contendersGiven = false;
 };
 

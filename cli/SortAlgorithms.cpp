@@ -5,11 +5,18 @@
 
 #include <tessik/tessik_sort.h>
 
+#include "catalogue/RunOnList.h"
 #include "engine/Engine.h"
 
 namespace tessik::cli {
 
 namespace {
+
+using program::EngineCounts;
+using program::RunEngine;
+using program::TInteger;
+using program::TLinkedList;
+using program::TLinkedListItem;
 
 double MillisecondsOf(const auto& work) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -65,15 +72,12 @@ private:
 // One of the library's sorts on a std::list.
 class LibraryValues final : public SortedValues {
 public:
-    // countsSteps: the sort fills sort_stats' moves and runs, not only the
-    // comparisons.
-    template <class Sort>
-    LibraryValues(const ReadAll& read, bool descending, Sort sort, bool countsSteps = true)
-        : fCountsSteps(countsSteps) {
+    LibraryValues(program::SortId id, const ReadAll& read, bool descending)
+        : fCountsSteps(program::SortInfoOf(id).counts & program::kCountsMoves) {
         read([&](int32_t v) { fList.push_back(v); });
         milliseconds = MillisecondsOf([&] {
-            if (descending) sort(fList, std::greater<>{}, fStats);
-            else sort(fList, std::less<>{}, fStats);
+            if (descending) Sort(id, std::greater<>{});
+            else Sort(id, std::less<>{});
         });
     }
     void WriteTo(OutputWriter& out, bool unique) override {
@@ -92,64 +96,54 @@ public:
     }
 
 private:
+    template <class Order>
+    void Sort(program::SortId id, Order order) {
+        if (program::SortInfoOf(id).counts & program::kCountsComparisons) {
+            program::SortList(id, fList, order, std::identity{}, &fStats);
+            return;
+        }
+        // A sort that keeps no statistics: its comparisons are counted on the way.
+        program::SortList(id, fList, [&](int32_t a, int32_t b) {
+            ++fStats.comparisons;
+            return order(a, b);
+        });
+    }
+
     std::list<int32_t> fList;
     sort_stats fStats;
-    bool fCountsSteps;
+    bool fCountsSteps;  // the sort fills sort_stats' moves and runs, not only the comparisons
 };
 
-template <class Sort>
-std::unique_ptr<SortedValues> WithLibrary(const ReadAll& read, bool descending, Sort sort,
-                                          bool countsSteps = true) {
-    return std::make_unique<LibraryValues>(read, descending, sort, countsSteps);
+std::unique_ptr<SortedValues> SortedBy(program::SortId id, const ReadAll& read, bool descending) {
+    if (program::SortInfoOf(id).container == program::Container::EngineList)
+        return std::make_unique<EngineValues>(read, descending);
+    return std::make_unique<LibraryValues>(id, read, descending);
+}
+
+std::vector<SortAlgorithm> MakeAlgorithms() {
+    std::vector<SortAlgorithm> algorithms;
+    for (const program::SortInfo& s : program::SortsFor(program::kUsedBySort))
+        algorithms.push_back({s.id, s.name, s.alias, s.about,
+                              [id = s.id](const ReadAll& read, bool descending) {
+                                  return SortedBy(id, read, descending);
+                              }});
+    return algorithms;
+}
+
+const program::NameTable<SortAlgorithm, &SortAlgorithm::id>& AlgorithmNames() {
+    static const program::NameTable<SortAlgorithm, &SortAlgorithm::id> names{SortAlgorithms()};
+    return names;
 }
 
 }  // namespace
 
 const std::vector<SortAlgorithm>& SortAlgorithms() {
-    static const std::vector<SortAlgorithm> algorithms = {
-        {"engine", "the program's engine, the default; --stats shows its data count",
-         [](const ReadAll& read, bool descending) -> std::unique_ptr<SortedValues> {
-             return std::make_unique<EngineValues>(read, descending);
-         }},
-        {"tessik", "the library's Tessik sort",
-         [](const ReadAll& read, bool descending) {
-             return WithLibrary(read, descending, [](auto& l, auto c, sort_stats& s) {
-                 tessik::tessik_sort(l, c, s);
-             });
-         }},
-        {"stable", "the library's stable Tessik sort",
-         [](const ReadAll& read, bool descending) {
-             return WithLibrary(read, descending, [](auto& l, auto c, sort_stats& s) {
-                 tessik::stable_tessik_sort(l, c, s);
-             });
-         }},
-        {"power", "the library's powersort, which has no bad case",
-         [](const ReadAll& read, bool descending) {
-             return WithLibrary(read, descending, [](auto& l, auto c, sort_stats& s) {
-                 tessik::power_sort(l, c, s);
-             });
-         }},
-        {"fast", "the library's fastest sort, tessik::sort, stable, with a pointer per value of memory",
-         [](const ReadAll& read, bool descending) {
-             // It keeps no statistics: its comparisons are counted on the way.
-             return WithLibrary(
-                 read, descending,
-                 [](auto& l, auto c, sort_stats& s) {
-                     tessik::sort(l, [&](int32_t a, int32_t b) {
-                         ++s.comparisons;
-                         return c(a, b);
-                     });
-                 },
-                 false);
-         }},
-    };
+    static const std::vector<SortAlgorithm> algorithms = MakeAlgorithms();
     return algorithms;
 }
 
-const SortAlgorithm* SortAlgorithmNamed(std::string_view name) {
-    for (const SortAlgorithm& a : SortAlgorithms())
-        if (a.name == name) return &a;
-    return nullptr;
-}
+const SortAlgorithm* SortAlgorithmNamed(std::string_view name) { return AlgorithmNames().Find(name); }
+
+std::string SortAlgorithmNames() { return AlgorithmNames().Names(); }
 
 }  // namespace tessik::cli

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/Sorts.h"
 #include "cli/InputReader.h"
 #include "cli/OutputWriter.h"
 
@@ -29,15 +30,21 @@ public:
 // Reads every input, handing each value to the sink.
 using ReadAll = std::function<void(const InputReader::Sink&)>;
 
-// A sort tessik sort can use (-a NAME).
+// A sort tessik sort can use (-a NAME): one of the catalogue's
+// (catalogue/Sorts.h) marked kUsedBySort, under its name there.
 struct SortAlgorithm {
+    program::SortId id;
     std::string_view name;
+    std::string_view alias;  // an older spelling, still accepted
     std::string_view about;  // for --help and the man page
-    std::unique_ptr<SortedValues> (*sort)(const ReadAll& read, bool descending);
+    std::function<std::unique_ptr<SortedValues>(const ReadAll& read, bool descending)> sort;
 };
 
-// Every sort of -a, the default first. The one place a sort is added.
+// Every sort of -a, the default first, in the catalogue's order.
 const std::vector<SortAlgorithm>& SortAlgorithms();
+// By name or alias; null when -a does not take it.
 const SortAlgorithm* SortAlgorithmNamed(std::string_view name);
+// "engine, tessik, ...": what -a takes.
+std::string SortAlgorithmNames();
 
 }  // namespace tessik::cli

@@ -11,8 +11,11 @@ namespace {
 // named here too.
 std::string AlgorithmHelp() {
     std::string s = "the sort to use: ";
-    for (const SortAlgorithm& a : SortAlgorithms())
-        s.append(a.name).append(" (").append(a.about).append("), ");
+    for (const SortAlgorithm& a : SortAlgorithms()) {
+        s.append(a.name).append(" (").append(a.about);
+        if (&a == &SortAlgorithms().front()) s.append(", the default; --stats shows its data count");
+        s.append("), ");
+    }
     s.resize(s.size() - 2);
     s.append(
         ". On input from others use power (at most about n log2 n comparisons) or fast: the "
@@ -40,12 +43,7 @@ const std::vector<Option<SortOptions>>& SortOptionTable() {
         {{'a', {"algorithm"}, "NAME", AlgorithmHelp()},
          [](O& o, const OptionArg& a) {
              o.algorithm = SortAlgorithmNamed(a.Value());
-             if (!o.algorithm) {
-                 std::string names;
-                 for (const SortAlgorithm& s : SortAlgorithms())
-                     names.append(names.empty() ? "" : ", ").append(s.name);
-                 a.Invalid(a.Value(), "expected " + names);
-             }
+             if (!o.algorithm) a.Invalid(a.Value(), "expected " + SortAlgorithmNames());
          }},
         {{'c', {"check"}, {},
           "check that the one input is sorted, writing nothing: the first value out of order "

@@ -26,19 +26,18 @@ struct TraceOptions {
     bool descending = false;
 };
 
-std::string Names(auto all) {
-    std::string s;
-    for (const auto& item : all) s += (s.empty() ? "" : ", ") + std::string(item.name);
-    return s;
+const program::NameTable<TraceSortInfo, &TraceSortInfo::sort>& SortNames() {
+    static const program::NameTable<TraceSortInfo, &TraceSortInfo::sort> names{AllTraceSorts()};
+    return names;
 }
 
 const std::vector<Option<TraceOptions>>& TraceOptionTable() {
     using O = TraceOptions;
     static const std::vector<Option<O>> table = {
-        {{0, {"shape"}, "SHAPE", "the order of the input: one of " + Names(AllShapes()) + " (default: random)"},
+        {{0, {"shape"}, "SHAPE", "the order of the input: one of " + ShapeNames().Names() + " (default: random)"},
          [](O& o, const OptionArg& a) {
              const std::optional<Shape> s = ShapeNamed(a.Value());
-             if (!s) a.Invalid(a.Value(), "expected one of " + Names(AllShapes()));
+             if (!s) a.Invalid(a.Value(), "expected one of " + ShapeNames().Names());
              o.shape = *s;
          }},
         {{'n', {"count"}, "N",
@@ -46,10 +45,11 @@ const std::vector<Option<TraceOptions>>& TraceOptionTable() {
           "on random input (1.5 GB for a million)"},
          [](O& o, const OptionArg& a) { o.n = a.Number<std::int32_t>(1, 1000000); }},
         {{0, {"sort"}, "SORT",
-          "tessik (tessik_sort), stable (stable_tessik_sort) or power (power_sort); default: tessik"},
+          program::SortsHelp(program::kUsedByTrace, " or ") + "; default: " +
+              std::string(TraceSortName(TraceSort::Tessik))},
          [](O& o, const OptionArg& a) {
              const std::optional<TraceSort> s = TraceSortNamed(a.Value());
-             if (!s) a.Invalid(a.Value(), "expected tessik, stable or power");
+             if (!s) a.Invalid(a.Value(), "expected " + SortNames().Names(" or "));
              o.sort = *s;
          }},
         {{0, {"seed"}, "S", "the seed of the random draws, 0 to 4294967295 (default: 1)"},

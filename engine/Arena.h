@@ -18,7 +18,7 @@
 #define TESSIK_HAVE_SINGLE_THREADED 1
 #endif
 
-namespace tessik::detail {
+namespace tessik::program {
 
 // A size-class arena for the sorting core's small objects: the boxed integers
 // and the list nodes. A million of each are made at a time; drawing them from
@@ -38,7 +38,7 @@ namespace tessik::detail {
 // Threads: the arena is one per process and takes a spin lock, except while
 // the process has a single thread (glibc's __libc_single_threaded), where no
 // other thread can be inside it. Objects may be freed from any thread.
-class TArena {
+class Arena {
 public:
     static constexpr size_t kGranule = 8;
     static constexpr size_t kClasses = 8;  // cells of 8 .. 64 bytes
@@ -47,7 +47,7 @@ public:
     static constexpr size_t kAlign = 64;  // cells never straddle more lines than needed
     static constexpr size_t kKeepChunks = 4;
 
-    constexpr TArena() = default;
+    constexpr Arena() = default;
 
     void* allocate(size_t n) {
         if (n > kMaxSize) return ::operator new(n);
@@ -108,7 +108,7 @@ private:
 
     class Guard {
     public:
-        explicit Guard(TArena& a) : fArena(a), fLocked(!singleThreaded()) {
+        explicit Guard(Arena& a) : fArena(a), fLocked(!singleThreaded()) {
             if (fLocked)
                 while (fArena.fLock.exchange(true, std::memory_order_acquire))
                     while (fArena.fLock.load(std::memory_order_relaxed)) {
@@ -121,7 +121,7 @@ private:
         Guard& operator=(const Guard&) = delete;
 
     private:
-        TArena& fArena;
+        Arena& fArena;
         bool fLocked;
     };
 
@@ -222,26 +222,22 @@ private:
 };
 
 // Never destroyed: objects may outlive every other static.
-inline constinit TArena gArena;
-
-}  // namespace tessik::detail
-
-namespace tessik {
+inline constinit Arena gArena;
 
 // What the arena of nodes and values holds: bytes in live objects, and bytes
 // it has reserved and keeps free for the next ones (the memory guards count both).
-inline size_t ArenaBytesInUse() { return detail::gArena.bytesInUse(); }
-inline size_t ArenaSpareBytes() { return detail::gArena.spareBytes(); }
+inline size_t ArenaBytesInUse() { return gArena.bytesInUse(); }
+inline size_t ArenaSpareBytes() { return gArena.spareBytes(); }
 
-}  // namespace tessik
+}  // namespace tessik::program
 
 // The sanitizer build defines TESSIK_PLAIN_NEW so that every node and value is
 // a separate heap block the sanitizers can watch.
 #ifndef TESSIK_PLAIN_NEW
 #define TESSIK_ARENA_ALLOCATED                                                             \
-    static void* operator new(std::size_t n) { return ::tessik::detail::gArena.allocate(n); } \
+    static void* operator new(std::size_t n) { return ::tessik::program::gArena.allocate(n); } \
     static void operator delete(void* p, std::size_t n) noexcept {                        \
-        ::tessik::detail::gArena.deallocate(p, n);                                         \
+        ::tessik::program::gArena.deallocate(p, n);                                         \
     }
 #else
 #define TESSIK_ARENA_ALLOCATED

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "engine/Object.h"
+#include "object/Object.h"
 
-namespace tessik {
+namespace tessik::program {
 
 // Abstract comparison object. Compare leaves its verdict in Result:
 // 1 when Value1 belongs strictly before Value2, -1 when strictly after,
@@ -17,4 +17,4 @@ public:
     virtual void Compare(TObject* Value1, TObject* Value2) = 0;
 };
 
-}  // namespace tessik
+}  // namespace tessik::program

@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace tessik {
+namespace tessik::program {
 
 template <class T>
 class TTessikSortData;
-
-namespace detail {
 
 // The sort engine's pool nodes stay on the ordinary heap: an engine that
 // outlives its sort must not keep the arena from rewinding.
@@ -22,7 +20,7 @@ struct NodeInArena<TTessikSortData<U>> : std::false_type {};
 // node is then three words, and with its boxed integer beside it in the arena
 // the pair fills exactly half a cache line.
 template <class T, bool Packed = (alignof(T) >= 2)>
-class TDataRef {
+class DataRef {
 public:
     T* get() const { return reinterpret_cast<T*>(fBits & ~uintptr_t{1}); }
     void set(T* p) { fBits = reinterpret_cast<uintptr_t>(p) | (fBits & 1u); }
@@ -34,7 +32,7 @@ private:
 };
 
 template <class T>
-class TDataRef<T, false> {
+class DataRef<T, false> {
 public:
     T* get() const { return fData; }
     void set(T* p) { fData = p; }
@@ -46,6 +44,4 @@ private:
     bool fOwns = false;
 };
 
-}  // namespace detail
-
-}  // namespace tessik
+}  // namespace tessik::program

@@ -3,7 +3,7 @@
 #include "engine/IntegerClassComparator.h"
 #include "engine/LinkedListTessikSort.h"
 
-namespace tessik {
+namespace tessik::program {
 
 EngineCounts RunEngine(TLinkedList<TInteger>& list, bool ascending) {
     TIntegerClassComparator comparator(ascending);
@@ -13,4 +13,4 @@ EngineCounts RunEngine(TLinkedList<TInteger>& list, bool ascending) {
     return {comparator.count, engine.movesCount, engine.getDataCount()};
 }
 
-}  // namespace tessik
+}  // namespace tessik::program

@@ -5,7 +5,7 @@
 #include "engine/Integer.h"
 #include "engine/LinkedList.h"
 
-namespace tessik {
+namespace tessik::program {
 
 // What one sort by the program's engine counted.
 struct EngineCounts {
@@ -20,4 +20,4 @@ struct EngineCounts {
 // tests all run the engine through this one call.
 EngineCounts RunEngine(TLinkedList<TInteger>& list, bool ascending);
 
-}  // namespace tessik
+}  // namespace tessik::program

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "engine/Arena.h"
-#include "engine/Object.h"
+#include "object/Object.h"
 
-namespace tessik {
+namespace tessik::program {
 
 // Immutable boxed 32-bit signed integer.
 class TInteger : public TObject {
@@ -19,4 +19,4 @@ private:
     int32_t fValue;
 };
 
-}  // namespace tessik
+}  // namespace tessik::program

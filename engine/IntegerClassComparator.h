@@ -5,7 +5,7 @@
 #include "engine/Integer.h"
 #include "engine/Comparator.h"
 
-namespace tessik {
+namespace tessik::program {
 
 // Comparator for TInteger elements, ascending or descending, counting its calls.
 class TIntegerClassComparator final : public TComparator {
@@ -33,4 +33,4 @@ private:
     int32_t fEqualValue = 0;
 };
 
-}  // namespace tessik
+}  // namespace tessik::program

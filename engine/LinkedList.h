@@ -4,7 +4,7 @@
 
 #include "engine/LinkedListItem.h"
 
-namespace tessik {
+namespace tessik::program {
 
 // Generic doubly linked list of object references. It hands out its nodes so
 // that callers can relink single nodes and whole chains in constant time.
@@ -144,4 +144,4 @@ private:
     Item* fLast = nullptr;
 };
 
-}  // namespace tessik
+}  // namespace tessik::program

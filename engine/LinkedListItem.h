@@ -2,9 +2,9 @@
 
 #include "engine/Arena.h"
 #include "engine/DataRef.h"
-#include "engine/Object.h"
+#include "object/Object.h"
 
-namespace tessik {
+namespace tessik::program {
 
 // One node of a TLinkedList. Holds a reference to its element; owns it only
 // while OwnsData is true.
@@ -29,11 +29,11 @@ public:
 
 #ifndef TESSIK_PLAIN_NEW
     static void* operator new(std::size_t n) {
-        if constexpr (detail::NodeInArena<T>::value) return detail::gArena.allocate(n);
+        if constexpr (NodeInArena<T>::value) return gArena.allocate(n);
         else return ::operator new(n);
     }
     static void operator delete(void* p, std::size_t n) noexcept {
-        if constexpr (detail::NodeInArena<T>::value) detail::gArena.deallocate(p, n);
+        if constexpr (NodeInArena<T>::value) gArena.deallocate(p, n);
         else ::operator delete(p);
     }
 #endif
@@ -41,7 +41,7 @@ public:
 private:
     TLinkedListItem* fNext = nullptr;
     TLinkedListItem* fPrev = nullptr;
-    detail::TDataRef<T> fData;
+    DataRef<T> fData;
 };
 
-}  // namespace tessik
+}  // namespace tessik::program

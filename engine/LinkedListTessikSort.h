@@ -16,10 +16,12 @@
 //   runs need 101 + 100 + ... + 2 = 5150 nodes in an order built for it and
 //   one more node to need a 101st record (a random million uses about 30).
 //   Past 100 the pool grows, and getDataCount then reports the grown pool.
-// - merge_begin and merge_end write fData1 and fData2, the two records being
-//   merged, and node1, node2 and node2start, where the merge's scans stopped.
-//   Nothing reads them afterwards: they are the engine's documented state,
-//   kept so that a debugger shows where a merge was.
+// - The engine's own merge fields are written here, not by the core: fData1
+//   and fData2 when a merge begins; node1 and node2 at each comparison of the
+//   merge (every one compares A's current node with B's); node2start when a
+//   block of B moves that was gathered from its start node on. Nothing reads
+//   them afterwards: they are the engine's documented state, kept so that a
+//   debugger shows where a merge was.
 
 #include <concepts>
 #include <cstddef>
@@ -30,7 +32,7 @@
 #include "engine/LinkedList.h"
 #include <tessik/detail/run_merge.h>
 
-namespace tessik {
+namespace tessik::program {
 
 // One run record of the sort engine's stack.
 template <class T>
@@ -97,9 +99,10 @@ private:
         fCurrentDataNode = fData->First();
 
         Ops<C> ops{this, aList, comparator};
-        detail::run_merger<Ops<C>, detail::gather_rule::not_after, MoveCount> merger(ops, {&movesCount});
+        tessik::detail::run_merger<Ops<C>, tessik::detail::gather_rule::not_after, MoveCount> merger(
+            ops, {&movesCount});
         PoolStack stack{this};
-        detail::tessik_policy(merger, ops, stack);
+        tessik::detail::tessik_policy(merger, ops, stack);
         fNode = nullptr;
     }
 
@@ -124,24 +127,38 @@ private:
         TLinkedListTessikSort* engine;
         TLinkedList<T>* list;
         C* cmp;
+        bool merging = false;  // between merge_begin and merge_end
 
         node first() const { return list->First(); }
         static bool at_end(node n) { return !n; }
         static node next(node n) { return n->Next(); }
         bool after(node a, node b) {
-            cmp->Compare(a->Data(), b->Data());
+            compared(a, b);
             return cmp->Result == -1;
         }
         bool not_before(node a, node b) {
-            cmp->Compare(a->Data(), b->Data());
+            compared(a, b);
             return cmp->Result != 1;
+        }
+        void compared(node a, node b) {
+            if (merging) {
+                engine->node1 = a;
+                engine->node2 = b;
+            }
+            cmp->Compare(a->Data(), b->Data());
         }
         void move_to_next(node n) {
             engine->fNode = n;
             list->moveToNext(n);
         }
-        void move_before(node pos, node from, node to) { list->moveBefore(pos, from, to); }
+        // A single node moved alone (B's last, right after the comparison that
+        // put it first) was not gathered: node2start keeps its value.
+        void move_before(node pos, node from, node to) {
+            if (from != to) engine->node2start = from;
+            list->moveBefore(pos, from, to);
+        }
         void move_before_upto(node pos, node from, node end) {
+            engine->node2start = from;
             list->moveBefore(pos, from, end->Prev());
         }
         // The two chains of a merge are scattered over memory; asking for the
@@ -156,12 +173,9 @@ private:
         void merge_begin(std::size_t, Data& a, Data& b) {
             engine->fData1 = &a;
             engine->fData2 = &b;
+            merging = true;
         }
-        void merge_end(std::size_t, const Data&, node n1, node n2, node n2start) {
-            engine->node1 = n1;
-            engine->node2 = n2;
-            engine->node2start = n2start;
-        }
+        void merge_end(std::size_t, const Data&) { merging = false; }
     };
 
     // The comparator counts the comparisons; the engine only its moves.
@@ -195,4 +209,4 @@ private:
     Node* fNode = nullptr;
 };
 
-}  // namespace tessik
+}  // namespace tessik::program

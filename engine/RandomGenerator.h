@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
-namespace tessik {
+namespace tessik::program {
 
 // The program's pseudo-random generator: a 32-bit linear congruential state
 // word; a value for range R is the upper half of the 64-bit product S * R.
-class TRandomGenerator {
+class RandomGenerator {
 public:
     static constexpr uint32_t kMultiplier = 0x08088405u;  // 134775813
 
-    explicit TRandomGenerator(uint32_t seed = 0) : fState(seed) {}
+    explicit RandomGenerator(uint32_t seed = 0) : fState(seed) {}
 
     uint32_t State() const { return fState; }
     void setState(uint32_t s) { fState = s; }
@@ -27,4 +27,4 @@ private:
     uint32_t fState;
 };
 
-}  // namespace tessik
+}  // namespace tessik::program

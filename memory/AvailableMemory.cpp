@@ -17,6 +17,12 @@ namespace tessik {
 
 namespace {
 
+using program::ArenaBytesInUse;
+using program::ArenaSpareBytes;
+using program::TInteger;
+using program::TLinkedList;
+using program::TLinkedListItem;
+
 // The heap as malloc sees it, plus the sorting core's own arena, which takes
 // its memory from the system directly.
 uint64_t HeapInUse() {

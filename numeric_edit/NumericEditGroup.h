@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Object.h"
+#include "object/Object.h"
 
 namespace tessik {
 
@@ -15,7 +15,7 @@ class TOrvCustomNumericEdit;
 
 // A numbered group of numeric edits sharing one currency string. It
 // references its members without owning them.
-class TExtEditGroup : public TObject {
+class TExtEditGroup : public program::TObject {
 public:
     TExtEditGroup() = default;
     ~TExtEditGroup() = default;
@@ -37,7 +37,7 @@ private:
 };
 
 // The registry of groups; owns them.
-class TGroupData : public TObject {
+class TGroupData : public program::TObject {
 public:
     int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
     int32_t Add(int32_t aGroupIdx);

@@ -4,27 +4,32 @@
 #include <array>
 #include <functional>
 
+#include "catalogue/NameTable.h"
 #include "engine/RandomGenerator.h"
 
 namespace tessik {
 
 namespace {
 
+using program::RandomGenerator;
+
 constexpr std::array<ShapeInfo, 9> kShapes{{
-    {Shape::Random, "random"},
-    {Shape::Random32, "random32"},
-    {Shape::Sorted, "sorted"},
-    {Shape::Reversed, "reversed"},
-    {Shape::FewDistinct, "few-distinct"},
-    {Shape::OrganPipe, "organ-pipe"},
-    {Shape::Sawtooth, "sawtooth"},
-    {Shape::NearlySorted, "nearly-sorted"},
-    {Shape::ShrinkingRuns, "shrinking-runs"},
+    {Shape::Random, "random", "the program's generator on 0 .. R-1"},
+    {Shape::Random32, "random32", "the whole 32-bit range"},
+    {Shape::Sorted, "sorted", {}},
+    {Shape::Reversed, "reversed", {}},
+    {Shape::FewDistinct, "few-distinct", "four values"},
+    {Shape::OrganPipe, "organ-pipe", "up, then down"},
+    {Shape::Sawtooth, "sawtooth", "ascending runs of 1000"},
+    {Shape::NearlySorted, "nearly-sorted", "sorted, then 1 % swapped"},
+    {Shape::ShrinkingRuns, "shrinking-runs", "ascending runs of k, k-1, ..., 2, each below the one before"},
 }};
+
+constexpr program::NameTable<ShapeInfo, &ShapeInfo::shape> kShapeNames{kShapes};
 
 std::vector<int32_t> Drawn(int32_t n, uint32_t seed, uint32_t range) {
     std::vector<int32_t> v(static_cast<size_t>(n));
-    TRandomGenerator gen(seed);
+    RandomGenerator gen(seed);
     for (int32_t& x : v) x = gen.draw(range);
     return v;
 }
@@ -33,17 +38,11 @@ std::vector<int32_t> Drawn(int32_t n, uint32_t seed, uint32_t range) {
 
 std::span<const ShapeInfo> AllShapes() { return kShapes; }
 
-std::string_view ShapeName(Shape shape) {
-    for (const ShapeInfo& s : kShapes)
-        if (s.shape == shape) return s.name;
-    return "?";
-}
+const program::NameTable<ShapeInfo, &ShapeInfo::shape>& ShapeNames() { return kShapeNames; }
 
-std::optional<Shape> ShapeNamed(std::string_view name) {
-    for (const ShapeInfo& s : kShapes)
-        if (s.name == name) return s.shape;
-    return std::nullopt;
-}
+std::string_view ShapeName(Shape shape) { return kShapeNames.NameOf(shape); }
+
+std::optional<Shape> ShapeNamed(std::string_view name) { return kShapeNames.Named(name); }
 
 int32_t ShrinkingRunsFirstLength(int32_t n) {
     int32_t k = 2;
@@ -87,7 +86,7 @@ std::vector<int32_t> MakeValues(Shape shape, int32_t n, uint32_t seed, uint32_t 
         std::vector<int32_t> v = Drawn(n, seed, range);
         std::sort(v.begin(), v.end());
         // The swaps take their own stream, so the values stay Sorted's.
-        TRandomGenerator gen(seed ^ 0x5bd1e995u);
+        RandomGenerator gen(seed ^ 0x5bd1e995u);
         for (int32_t s = n / 100; s > 0; --s) {
             const auto i = static_cast<size_t>(gen.draw(static_cast<uint32_t>(n)));
             const auto j = static_cast<size_t>(gen.draw(static_cast<uint32_t>(n)));

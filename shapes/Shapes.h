@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/NameTable.h"
+
 namespace tessik {
 
 // The orders of input that a sort is measured on. Each one stands for a kind
@@ -27,11 +29,13 @@ inline constexpr int32_t kSawtoothRun = 1000;
 
 struct ShapeInfo {
     Shape shape;
-    std::string_view name;  // as given on the command line and in every output
+    std::string_view name;   // as given on the command line and in every output
+    std::string_view about;  // what it is, for --help; empty where the name says it
 };
 
 // Every shape, in the order of the list above.
 std::span<const ShapeInfo> AllShapes();
+const program::NameTable<ShapeInfo, &ShapeInfo::shape>& ShapeNames();
 std::string_view ShapeName(Shape shape);
 std::optional<Shape> ShapeNamed(std::string_view name);
 

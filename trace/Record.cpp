@@ -3,6 +3,8 @@
 
 #include "trace/Trace.h"
 
+#include "catalogue/RunOnList.h"
+
 namespace tessik {
 
 namespace {
@@ -91,11 +93,8 @@ template <class Order>
 void SortRecorded(ElementList& list, TraceSort sort, Trace& trace) {
     const auto comp = [](const Element& a, const Element& b) { return Order{}(a.value, b.value); };
     Recorder recorder(trace, list.end());
-    switch (sort) {
-        case TraceSort::Tessik: tessik_sort(list, comp, trace.stats, recorder); break;
-        case TraceSort::Stable: stable_tessik_sort(list, comp, trace.stats, recorder); break;
-        case TraceSort::Power: power_sort(list, comp, trace.stats, recorder); break;
-    }
+    program::SortListObserved(AllTraceSorts()[static_cast<std::size_t>(sort)].id, list, comp,
+                              trace.stats, recorder);
 }
 
 }  // namespace

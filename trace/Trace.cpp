@@ -1,41 +1,71 @@
 #include "trace/Trace.h"
 
 #include <array>
+#include <stdexcept>
+
+#include "catalogue/NameTable.h"
 
 namespace tessik {
 
 namespace {
 
-constexpr std::array<TraceSortInfo, 3> kSorts{{
-    {TraceSort::Tessik, "tessik", "Tessik rule"},
-    {TraceSort::Stable, "stable", "Tessik rule, stable"},
-    {TraceSort::Power, "power", "powersort"},
+using program::SortId;
+
+// The titles are the window's; the names are the catalogue's.
+std::array<TraceSortInfo, 3> MakeSorts() {
+    std::array<TraceSortInfo, 3> sorts{{
+        {TraceSort::Tessik, SortId::Tessik, {}, "Tessik rule"},
+        {TraceSort::Stable, SortId::TessikStable, {}, "Tessik rule, stable"},
+        {TraceSort::Power, SortId::Power, {}, "powersort"},
+    }};
+    for (TraceSortInfo& s : sorts) {
+        const program::SortInfo& entry = program::SortInfoOf(s.id);
+        if (!(entry.uses & program::kUsedByTrace)) throw std::logic_error("a sort that is not traced");
+        s.name = entry.name;
+    }
+    return sorts;
+}
+
+const std::array<TraceSortInfo, 3>& Sorts() {
+    static const std::array<TraceSortInfo, 3> sorts = MakeSorts();
+    return sorts;
+}
+
+struct EventName {
+    TraceEventKind kind;
+    std::string_view name;
+};
+
+constexpr std::array<EventName, 6> kEvents{{
+    {TraceEventKind::Run, "run"},
+    {TraceEventKind::Compare, "compare"},
+    {TraceEventKind::Move, "move"},
+    {TraceEventKind::MergeBegin, "merge-begin"},
+    {TraceEventKind::MergeEnd, "merge-end"},
+    {TraceEventKind::Power, "power"},
 }};
 
-constexpr std::array<std::string_view, 6> kEventNames{
-    "run", "compare", "move", "merge-begin", "merge-end", "power"};
+constexpr program::NameTable<EventName, &EventName::kind> kEventNames{kEvents};
 
 }  // namespace
 
-std::span<const TraceSortInfo> AllTraceSorts() { return kSorts; }
+std::span<const TraceSortInfo> AllTraceSorts() { return Sorts(); }
 
-std::string_view TraceSortName(TraceSort sort) { return kSorts[static_cast<std::size_t>(sort)].name; }
+std::string_view TraceSortName(TraceSort sort) { return Sorts()[static_cast<std::size_t>(sort)].name; }
 
-std::string_view TraceSortTitle(TraceSort sort) { return kSorts[static_cast<std::size_t>(sort)].title; }
+std::string_view TraceSortTitle(TraceSort sort) { return Sorts()[static_cast<std::size_t>(sort)].title; }
 
 std::optional<TraceSort> TraceSortNamed(std::string_view name) {
-    for (const TraceSortInfo& s : kSorts)
-        if (s.name == name) return s.sort;
+    const program::SortInfo* entry = program::SortNamed(name);
+    if (!entry) return std::nullopt;
+    for (const TraceSortInfo& s : Sorts())
+        if (s.id == entry->id) return s.sort;
     return std::nullopt;
 }
 
-std::string_view TraceEventName(TraceEventKind kind) { return kEventNames[static_cast<std::size_t>(kind)]; }
+std::string_view TraceEventName(TraceEventKind kind) { return kEventNames.NameOf(kind); }
 
-std::optional<TraceEventKind> TraceEventNamed(std::string_view name) {
-    for (std::size_t i = 0; i < kEventNames.size(); ++i)
-        if (kEventNames[i] == name) return static_cast<TraceEventKind>(i);
-    return std::nullopt;
-}
+std::optional<TraceEventKind> TraceEventNamed(std::string_view name) { return kEventNames.Named(name); }
 
 bool operator==(const Trace& a, const Trace& b) {
     return a.sort == b.sort && a.descending == b.descending && a.values == b.values &&

@@ -14,19 +14,24 @@
 
 #include <tessik/tessik_sort.h>
 
+#include "catalogue/Sorts.h"
+
 namespace tessik {
 
 enum class TraceSort { Tessik, Stable, Power };
 
+// A sort of the catalogue that reports to an observer (program::kUsedByTrace).
 struct TraceSortInfo {
     TraceSort sort;
-    std::string_view name;   // as given on the command line and in the JSON
+    program::SortId id;      // its catalogue entry
+    std::string_view name;   // the catalogue's, as given on the command line and in the JSON
     std::string_view title;  // as the window shows it
 };
 
 std::span<const TraceSortInfo> AllTraceSorts();
 std::string_view TraceSortName(TraceSort sort);
 std::string_view TraceSortTitle(TraceSort sort);
+// By the catalogue's name or alias.
 std::optional<TraceSort> TraceSortNamed(std::string_view name);
 
 enum class TraceEventKind : std::uint8_t { Run, Compare, Move, MergeBegin, MergeEnd, Power };

@@ -17,30 +17,33 @@
 #include "engine/RandomGenerator.h"
 #include <tessik/tessik_sort.h>
 
+#include "catalogue/RunOnList.h"
 #include "memory/AvailableMemory.h"
 
 namespace tessik::bench {
 
 namespace {
 
-constexpr std::array<ContenderInfo, 13> kContenders{{
-    {Contender::Engine, "engine", "Tessik sort", true, true},
-    {Contender::Tessik, "tessik", "tessik_sort", true, false},
-    {Contender::TessikStable, "tessik-stable", "stable_tessik_sort", true, false},
-    {Contender::Power, "power", "power_sort", true, false},
-    {Contender::StdList, "std-list", "std::list::sort", false, false},
-    {Contender::StdSort, "std-sort", "std::sort vector", false, false},
-    {Contender::StdStableSort, "std-stable-sort", "std::stable_sort vector", false, false},
-    {Contender::VectorRelink, "vector-relink", "std::sort iterators, relink", false, false},
-    {Contender::VectorRelinkStable, "vector-relink-stable", "std::stable_sort iterators, relink",
-     false, false},
-    {Contender::VectorKeyRelink, "vector-key-relink", "std::sort (key, iterator), relink", false,
-     false},
-    {Contender::VectorKeyRelinkStable, "vector-key-relink-stable",
-     "std::stable_sort (key, iterator), relink", false, false},
-    {Contender::Fast, "fast", "tessik::sort", false, false},
-    {Contender::FastKey, "fast-key", "tessik::sort by key", false, false},
-}};
+using program::EngineCounts;
+using program::RunEngine;
+using program::TInteger;
+using program::TLinkedList;
+using program::TLinkedListItem;
+using program::RandomGenerator;
+
+// The catalogue's sorts that the bench runs, as the workbench describes them.
+std::vector<ContenderInfo> MakeContenders() {
+    std::vector<ContenderInfo> contenders;
+    for (const program::SortInfo& s : program::SortsFor(program::kUsedByBench))
+        contenders.push_back({s.id, s.name, s.alias, s.label,
+                              (s.counts & program::kCountsMoves) != 0, s.int32Only});
+    return contenders;
+}
+
+const std::vector<ContenderInfo>& Contenders() {
+    static const std::vector<ContenderInfo> contenders = MakeContenders();
+    return contenders;
+}
 
 constexpr std::array<LayoutInfo, 2> kLayouts{{
     {Layout::Ordered, "ordered"},
@@ -52,6 +55,9 @@ constexpr std::array<ElementInfo, 3> kElements{{
     {Element::Record64, "record64"},
     {Element::String16, "string16"},
 }};
+
+constexpr program::NameTable<LayoutInfo, &LayoutInfo::layout> kLayoutNames{kLayouts};
+constexpr program::NameTable<ElementInfo, &ElementInfo::element> kElementNames{kElements};
 
 // The scattered layout's own stream, so that it is the same in every run.
 constexpr uint32_t kScatterSeed = 0x2545f491u;
@@ -107,13 +113,7 @@ struct Project {
 // The comparator on elements, from one on keys (std::less<> or
 // std::greater<>, perhaps counting): every contender compares the same keys.
 template <class Order>
-struct OnKeys {
-    Order order;
-    template <class E>
-    bool operator()(const E& a, const E& b) const {
-        return order(KeyOf(a), KeyOf(b));
-    }
-};
+using OnKeys = program::ByKey<Order, Project>;
 
 // A comparator that counts its calls, for the untimed run.
 template <class Order>
@@ -131,7 +131,7 @@ struct Counting {
 std::vector<uint32_t> ScatterOrder(size_t n) {
     std::vector<uint32_t> perm(n);
     std::iota(perm.begin(), perm.end(), 0u);
-    TRandomGenerator gen(kScatterSeed);
+    RandomGenerator gen(kScatterSeed);
     for (size_t i = n; i > 1; --i)
         std::swap(perm[i - 1], perm[static_cast<size_t>(gen.draw(static_cast<uint32_t>(i)))]);
     return perm;
@@ -161,35 +161,6 @@ std::vector<E> MakeVector(std::span<const int32_t> values, Layout) {
     v.reserve(values.size());
     for (int32_t x : values) v.push_back(MakeElement<E>(x));
     return v;
-}
-
-// ---- The sorts that copy to a vector and relink ----
-
-// One walk copying the iterators, a sort on the elements, then every node
-// spliced to the back in the sorted order.
-template <class List, class Compare>
-void VectorRelink(List& list, Compare comp, bool stable) {
-    std::vector<typename List::iterator> its;
-    its.reserve(list.size());
-    for (auto it = list.begin(); it != list.end(); ++it) its.push_back(it);
-    const auto byElement = [&comp](const auto& a, const auto& b) { return comp(*a, *b); };
-    if (stable) std::stable_sort(its.begin(), its.end(), byElement);
-    else std::sort(its.begin(), its.end(), byElement);
-    for (auto it : its) list.splice(list.end(), list, it);
-}
-
-// The same with each key beside its iterator, so that the sort compares
-// keys in the vector rather than reaching into the nodes.
-template <class List, class Order>
-void VectorKeyRelink(List& list, Order order, bool stable) {
-    using Key = decltype(KeyOf(list.front()));
-    std::vector<std::pair<Key, typename List::iterator>> pairs;
-    pairs.reserve(list.size());
-    for (auto it = list.begin(); it != list.end(); ++it) pairs.emplace_back(KeyOf(*it), it);
-    const auto byKey = [&order](const auto& a, const auto& b) { return order(a.first, b.first); };
-    if (stable) std::stable_sort(pairs.begin(), pairs.end(), byKey);
-    else std::sort(pairs.begin(), pairs.end(), byKey);
-    for (const auto& p : pairs) list.splice(list.end(), list, p.second);
 }
 
 // ---- Prepared sorts ----
@@ -276,60 +247,21 @@ std::unique_ptr<PreparedSort> PrepareWith(Contender contender, std::span<const i
                                           sort_stats* stats = nullptr) {
     using List = std::list<E>;
     using Vector = std::vector<E>;
-    using Comp = OnKeys<Order>;
     const auto make = [&](auto container, auto sortFn) -> std::unique_ptr<PreparedSort> {
         return std::make_unique<ContainerSort<decltype(container), Order, decltype(sortFn)>>(
             std::move(container), order, descending, sortFn, stats);
     };
-    const auto list = [&] { return MakeList<E>(values, layout); };
-    switch (contender) {
-    case Contender::Tessik:
-        return make(list(), [](List& l, Order o, sort_stats* s) {
-            if (s) tessik_sort(l, Comp{o}, *s);
-            else tessik_sort(l, Comp{o});
+    // Plain integers are their own key, so that tessik::sort sees the order itself.
+    using Key = std::conditional_t<std::is_same_v<E, int32_t>, std::identity, Project>;
+    const program::SortInfo& sort = program::SortInfoOf(contender);
+    if (sort.container == program::Container::StdList)
+        return make(MakeList<E>(values, layout), [contender](List& l, Order o, sort_stats* s) {
+            program::SortList(contender, l, o, Key{}, s);
         });
-    case Contender::TessikStable:
-        return make(list(), [](List& l, Order o, sort_stats* s) {
-            if (s) stable_tessik_sort(l, Comp{o}, *s);
-            else stable_tessik_sort(l, Comp{o});
+    if (sort.container == program::Container::StdVector)
+        return make(MakeVector<E>(values, layout), [contender](Vector& v, Order o, sort_stats*) {
+            program::SortVector(contender, v, o, Key{});
         });
-    case Contender::Power:
-        return make(list(), [](List& l, Order o, sort_stats* s) {
-            if (s) power_sort(l, Comp{o}, *s);
-            else power_sort(l, Comp{o});
-        });
-    case Contender::StdList:
-        return make(list(), [](List& l, Order o, sort_stats*) { l.sort(Comp{o}); });
-    case Contender::StdSort:
-        return make(MakeVector<E>(values, layout), [](Vector& v, Order o, sort_stats*) {
-            std::sort(v.begin(), v.end(), Comp{o});
-        });
-    case Contender::StdStableSort:
-        return make(MakeVector<E>(values, layout), [](Vector& v, Order o, sort_stats*) {
-            std::stable_sort(v.begin(), v.end(), Comp{o});
-        });
-    case Contender::VectorRelink:
-        return make(list(), [](List& l, Order o, sort_stats*) { VectorRelink(l, Comp{o}, false); });
-    case Contender::VectorRelinkStable:
-        return make(list(), [](List& l, Order o, sort_stats*) { VectorRelink(l, Comp{o}, true); });
-    case Contender::VectorKeyRelink:
-        return make(list(), [](List& l, Order o, sort_stats*) { VectorKeyRelink(l, o, false); });
-    case Contender::VectorKeyRelinkStable:
-        return make(list(), [](List& l, Order o, sort_stats*) { VectorKeyRelink(l, o, true); });
-    case Contender::Fast:
-        // Numbers are sorted as a user would sort them, by the order itself
-        // (std::less<> or std::greater<>), which tessik::sort recognises.
-        return make(list(), [](List& l, Order o, sort_stats*) {
-            if constexpr (std::is_same_v<E, int32_t>) tessik::sort(l, o);
-            else tessik::sort(l, Comp{o});
-        });
-    case Contender::FastKey:
-        return make(list(), [](List& l, Order o, sort_stats*) {
-            tessik::sort(l, o, [](const E& e) { return KeyOf(e); });
-        });
-    case Contender::Engine:
-        break;
-    }
     throw std::logic_error("no such contender");
 }
 
@@ -360,7 +292,14 @@ std::unique_ptr<EngineSort> PrepareEngine(std::span<const int32_t> values, bool 
 
 }  // namespace
 
-std::span<const ContenderInfo> AllContenders() { return kContenders; }
+std::span<const ContenderInfo> AllContenders() { return Contenders(); }
+
+const program::NameTable<ContenderInfo, &ContenderInfo::contender>& ContenderNames() {
+    static const program::NameTable<ContenderInfo, &ContenderInfo::contender> names{Contenders()};
+    return names;
+}
+const program::NameTable<LayoutInfo, &LayoutInfo::layout>& LayoutNames() { return kLayoutNames; }
+const program::NameTable<ElementInfo, &ElementInfo::element>& ElementNames() { return kElementNames; }
 
 std::vector<Contender> DefaultContenders() {
     return {Contender::Engine,  Contender::Power,        Contender::Fast,
@@ -368,44 +307,21 @@ std::vector<Contender> DefaultContenders() {
 }
 
 const ContenderInfo& InfoOf(Contender contender) {
-    for (const ContenderInfo& c : kContenders)
-        if (c.contender == contender) return c;
+    if (const ContenderInfo* c = ContenderNames().Of(contender)) return *c;
     throw std::logic_error("no such contender");
 }
 
 std::optional<Contender> ContenderNamed(std::string_view name) {
-    for (const ContenderInfo& c : kContenders)
-        if (c.name == name) return c.contender;
-    return std::nullopt;
+    return ContenderNames().Named(name);
 }
 
 std::span<const LayoutInfo> AllLayouts() { return kLayouts; }
-
-std::string_view LayoutName(Layout layout) {
-    for (const LayoutInfo& l : kLayouts)
-        if (l.layout == layout) return l.name;
-    return "?";
-}
-
-std::optional<Layout> LayoutNamed(std::string_view name) {
-    for (const LayoutInfo& l : kLayouts)
-        if (l.name == name) return l.layout;
-    return std::nullopt;
-}
+std::string_view LayoutName(Layout layout) { return kLayoutNames.NameOf(layout); }
+std::optional<Layout> LayoutNamed(std::string_view name) { return kLayoutNames.Named(name); }
 
 std::span<const ElementInfo> AllElements() { return kElements; }
-
-std::string_view ElementName(Element element) {
-    for (const ElementInfo& e : kElements)
-        if (e.element == element) return e.name;
-    return "?";
-}
-
-std::optional<Element> ElementNamed(std::string_view name) {
-    for (const ElementInfo& e : kElements)
-        if (e.name == name) return e.element;
-    return std::nullopt;
-}
+std::string_view ElementName(Element element) { return kElementNames.NameOf(element); }
+std::optional<Element> ElementNamed(std::string_view name) { return kElementNames.Named(name); }
 
 bool Runs(Contender contender, Element element) {
     return element == Element::Int32 || !InfoOf(contender).int32Only;
@@ -421,7 +337,7 @@ std::unique_ptr<PreparedSort> Prepare(Contender contender, std::span<const int32
 std::unique_ptr<PreparedSort> PrepareEngineFromGenerator(int32_t n, uint32_t seed,
                                                          uint32_t range, bool descending) {
     auto engine = std::make_unique<EngineSort>(descending);
-    TRandomGenerator gen(seed);
+    RandomGenerator gen(seed);
     for (int32_t i = 0; i < n; ++i) engine->Add(gen.draw(range));
     return engine;
 }

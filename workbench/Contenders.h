@@ -7,24 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/Sorts.h"
+
 namespace tessik::bench {
 
-// The sorts measured side by side, each on the same values.
-enum class Contender {
-    Engine,              // the program's engine: boxed values, a TComparator object
-    Tessik,              // tessik::tessik_sort on a std::list
-    TessikStable,        // tessik::stable_tessik_sort on a std::list
-    Power,               // tessik::power_sort on a std::list
-    StdList,             // std::list::sort, the baseline of every ratio
-    StdSort,             // std::sort on a std::vector
-    StdStableSort,       // std::stable_sort on a std::vector
-    VectorRelink,        // the list's iterators copied to a vector, std::sort, relinked
-    VectorRelinkStable,  // the same with std::stable_sort
-    VectorKeyRelink,     // (key, iterator) pairs, std::sort on the keys, relinked
-    VectorKeyRelinkStable,  // the same with std::stable_sort
-    Fast,                // tessik::sort on a std::list
-    FastKey,             // tessik::sort with the key as its projection
-};
+// The sorts measured side by side, each on the same values: the catalogue's
+// (catalogue/Sorts.h) under their names there.
+using Contender = program::SortId;
 
 // How the list's nodes lie in memory. Ordered: allocated one after another in
 // list order, as a list just built is. Scattered: the same values in the same
@@ -43,9 +32,11 @@ struct Setup {
     Element element = Element::Int32;
 };
 
+// A contender as the workbench sees its catalogue entry.
 struct ContenderInfo {
     Contender contender;
-    std::string_view name;   // as given on the command line and in every output
+    std::string_view name;   // the catalogue's
+    std::string_view alias;  // an older spelling, still accepted
     std::string_view label;  // what it runs, for people
     bool hasMoves;           // whether it counts the nodes it moves
     bool int32Only;          // the engine boxes 32-bit integers and nothing else
@@ -63,6 +54,9 @@ struct ElementInfo {
 
 // Every contender, layout and element, in the order of the lists above.
 std::span<const ContenderInfo> AllContenders();
+const program::NameTable<ContenderInfo, &ContenderInfo::contender>& ContenderNames();
+const program::NameTable<LayoutInfo, &LayoutInfo::layout>& LayoutNames();
+const program::NameTable<ElementInfo, &ElementInfo::element>& ElementNames();
 // What a run measures unless told otherwise: the program's engine (whose
 // counts tessik_sort shares), the library's in-place and fastest sorts, the
 // baseline and the strongest peers; at a million values that takes seconds,

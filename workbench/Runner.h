@@ -13,12 +13,13 @@ namespace tessik::bench {
 
 inline constexpr uint32_t kDefaultSeed = 20240601u;
 inline constexpr uint32_t kDefaultRange = 10000000u;
+inline constexpr int32_t kDefaultSize = 1000000;
 
 // What to run: every contender on every shape, size, direction, layout and
 // element, with the baseline timed beside them in each block.
 struct Plan {
     std::vector<Shape> shapes{Shape::Random};
-    std::vector<int32_t> sizes{1000000};  // each at least 1
+    std::vector<int32_t> sizes{kDefaultSize};  // each at least 1
     bool ascending = true;
     bool descending = false;
     std::vector<Layout> layouts{Layout::Ordered};
@@ -28,7 +29,7 @@ struct Plan {
     // no ratios.
     std::optional<Contender> baseline = Contender::StdList;
     int32_t warmup = 0;  // untimed runs of each contender after the counting one
-    int32_t repeat = 5;  // timed runs of each contender
+    int32_t repeat = 3;  // timed runs of each contender
     uint32_t seed = kDefaultSeed;
     uint32_t range = kDefaultRange;
     // Each container is filled straight from the generator, with no shared

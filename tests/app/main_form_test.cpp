@@ -26,6 +26,7 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace tessik;
+using namespace tessik::program;
 
 namespace {
 

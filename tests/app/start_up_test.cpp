@@ -15,6 +15,7 @@
 #include "app/Randomize.h"
 
 using namespace tessik;
+using namespace tessik::program;
 
 namespace {
 

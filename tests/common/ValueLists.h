@@ -16,9 +16,11 @@
 
 namespace tessik::testing {
 
+using namespace tessik::program;
+
 // n values drawn from range, as Generate draws them from the state seed.
 inline std::vector<int32_t> DrawValues(uint32_t seed, int n, uint32_t range) {
-    TRandomGenerator generator(seed);
+    RandomGenerator generator(seed);
     std::vector<int32_t> values(static_cast<std::size_t>(n));
     for (int32_t& v : values) v = generator.draw(range);
     return values;

@@ -14,11 +14,11 @@
 
 #include "ValueLists.h"
 
-namespace tessik {
+namespace tessik::program {
 namespace {
 
 void generate(TLinkedList<TInteger>& list, int n, uint32_t seed) {
-    TRandomGenerator gen(seed);
+    RandomGenerator gen(seed);
     for (int i = 0; i < n; ++i) list.add(new TInteger(gen.draw(1000000)));
 }
 
@@ -111,18 +111,18 @@ TEST(ArenaTest, ListsOnTwoThreadsAtOnce) {
 // gives the rest back; a list that fits in the reserve keeps it all.
 TEST(ArenaTest, LastFreeKeepsOnlyASmallReserve) {
     SKIP_WITH_PLAIN_NEW();
-    constexpr size_t kReserve = detail::TArena::kKeepChunks * detail::TArena::kChunkBytes;
+    constexpr size_t kReserve = Arena::kKeepChunks * Arena::kChunkBytes;
     TLinkedList<TInteger> list;
     generate(list, 1000000, 3);
-    EXPECT_GE(detail::gArena.reservedBytes(), 1000000 * 32u);
+    EXPECT_GE(gArena.reservedBytes(), 1000000 * 32u);
     testing::FreeWithElements(list);
-    EXPECT_LE(detail::gArena.reservedBytes(), kReserve);
-    EXPECT_GT(detail::gArena.reservedBytes(), kReserve / 2);
+    EXPECT_LE(gArena.reservedBytes(), kReserve);
+    EXPECT_GT(gArena.reservedBytes(), kReserve / 2);
 
     generate(list, 1000, 4);
     testing::FreeWithElements(list);
-    EXPECT_GT(detail::gArena.reservedBytes(), kReserve / 2);
+    EXPECT_GT(gArena.reservedBytes(), kReserve / 2);
 }
 
 }  // namespace
-}  // namespace tessik
+}  // namespace tessik::program

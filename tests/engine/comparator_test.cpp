@@ -8,7 +8,7 @@
 #include "engine/RandomGenerator.h"
 #include "engine/IntegerClassComparator.h"
 
-namespace tessik {
+namespace tessik::program {
 namespace {
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -55,8 +55,8 @@ TEST(ComparatorTest, CountsEveryCallAndIsNeverResetByIt) {
 
 // The state that the next draw turns into `next`.
 uint32_t stateBefore(uint32_t next) {
-    uint32_t inv = TRandomGenerator::kMultiplier;  // Newton's iteration for the inverse mod 2^32
-    for (int i = 0; i < 5; ++i) inv *= 2u - TRandomGenerator::kMultiplier * inv;
+    uint32_t inv = RandomGenerator::kMultiplier;  // Newton's iteration for the inverse mod 2^32
+    for (int i = 0; i < 5; ++i) inv *= 2u - RandomGenerator::kMultiplier * inv;
     return (next - 1u) * inv;
 }
 
@@ -73,12 +73,12 @@ TEST(GeneratorTest, DrawsTheUpperHalfOfStateTimesRange) {
         {0xFFFFFFFFu, 0xFFFFFFFFu, -2},  // 0xFFFFFFFE, stored as a signed value
     };
     for (const Case& c : cases) {
-        TRandomGenerator gen(stateBefore(c.newState));
+        RandomGenerator gen(stateBefore(c.newState));
         EXPECT_EQ(gen.draw(c.range), c.value) << c.newState << " x " << c.range;
         EXPECT_EQ(gen.State(), c.newState);
     }
     // The state steps by S * 134775813 + 1 modulo 2^32.
-    TRandomGenerator gen(0);
+    RandomGenerator gen(0);
     gen.draw(0);
     EXPECT_EQ(gen.State(), 1u);
     gen.draw(0);
@@ -88,4 +88,4 @@ TEST(GeneratorTest, DrawsTheUpperHalfOfStateTimesRange) {
 }
 
 }  // namespace
-}  // namespace tessik
+}  // namespace tessik::program

@@ -20,7 +20,7 @@
 #include "list_check.h"
 #include "sort_model.h"
 
-namespace tessik {
+namespace tessik::program {
 namespace {
 
 using testing::ModelResult;
@@ -295,4 +295,4 @@ TEST(TessikSortTest, DataCountWithoutAPoolAndAfterAnEmptySort) {
 }
 
 }  // namespace
-}  // namespace tessik
+}  // namespace tessik::program

@@ -12,7 +12,7 @@
 #include "engine/LinkedList.h"
 #include "list_check.h"
 
-namespace tessik {
+namespace tessik::program {
 namespace {
 
 using testing::WellLinked;
@@ -277,4 +277,4 @@ TYPED_TEST(ListTest, FindNodeAndRemoveItemTakeTheOccurrenceNearestFirst) {
 }
 
 }  // namespace
-}  // namespace tessik
+}  // namespace tessik::program

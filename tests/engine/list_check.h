@@ -9,6 +9,8 @@
 
 namespace tessik::testing {
 
+using namespace tessik::program;
+
 // The list's invariants: First and Last null together; First.Prev and
 // Last.Next null; every Next has this node as its Prev; following Next from
 // First ends at Last, without a cycle.

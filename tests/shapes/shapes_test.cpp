@@ -14,11 +14,13 @@
 namespace tessik {
 namespace {
 
+using program::RandomGenerator;
+
 constexpr uint32_t kSeed = 7;
 constexpr uint32_t kRange = 1000;
 
 std::vector<int32_t> Drawn(int32_t n, uint32_t range) {
-    TRandomGenerator gen(kSeed);
+    RandomGenerator gen(kSeed);
     std::vector<int32_t> v;
     for (int32_t i = 0; i < n; ++i) v.push_back(gen.draw(range));
     return v;

@@ -187,6 +187,7 @@ struct Outcome {
 };
 
 Outcome EngineOutcome(const std::vector<int32_t>& values, bool ascending) {
+    using namespace program;
     std::vector<std::unique_ptr<TInteger>> boxes;
     std::unordered_map<const TInteger*, int32_t> ids;
     TLinkedList<TInteger> list;

@@ -273,7 +273,7 @@ public:
                           static_cast<std::size_t>(b.Count));
     }
     template <class Run>
-    void merge_end(std::size_t level, const Run& r, node, node, node)
+    void merge_end(std::size_t level, const Run& r)
         requires observes_merge_end<Observer, node>
     {
         obs_->merge_end(level, r.First, r.Last, static_cast<std::size_t>(r.Count));
@@ -321,8 +321,10 @@ concept has_size = requires(L& list) {
     { list.size() } -> std::convertible_to<std::size_t>;
 };
 
+// The length, from any size() the list has (relink_sort.h's counted_size
+// trusts std::list's alone), else counted.
 template <class L>
-std::size_t list_size(L& list) {
+std::size_t size_trusting_member(L& list) {
     if constexpr (has_size<L>)
         return list.size();
     else
@@ -402,7 +404,7 @@ private:
         // tells it (sizing the read-ahead notes, and telling a large list
         // whose smaller merges may read ahead), never by a walk.
         std::size_t size = 0;
-        if constexpr (Rule == merge_rule::power) size = list_size(list);
+        if constexpr (Rule == merge_rule::power) size = size_trusting_member(list);
         else if constexpr (has_size<L>) size = list.size();
         run(ops, size, count);
     }

@@ -81,9 +81,7 @@
 //   tail_kept(first, last)        the counted move of B's tail, already in place
 //   merge_begin(level, a, b)      runs a (at stack level `level`, from the
 //                                 bottom) and b (level + 1) are about to merge
-//   merge_end(level, r, node1, node2, node2start)
-//                                 r is the merged run; where node1, node2 and
-//                                 the last gathered block's start stopped
+//   merge_end(level, r)           r is the merged run, at stack level `level`
 //   power(level, p)               the power rule's boundary power between the
 //                                 run at `level` and the next one
 
@@ -216,7 +214,7 @@ enum class gather_rule {
 // hardware prefetcher follows them and a cursor only adds work: it made such
 // merges 1.3 to 2 times as long. So a stretch gets a cursor only if its two
 // ends (its note and the next, or the run's last node) lie more than
-// kNearBytes per node of the stretch apart; the cursors left without a
+// kLineBytesPerNode times its nodes apart; the cursors left without a
 // stretch take no turns. The addresses come from the Ops' `address` hook and
 // cost no memory access; an Ops without it runs every cursor. The two ends
 // alone miss a stretch that wanders off and comes back: that stretch goes
@@ -253,7 +251,7 @@ public:
     static constexpr std::size_t kLead = 1024;       // how far ahead of a merge cursors may start
     static constexpr unsigned kCursors = 8;
     static constexpr std::size_t kLevels = 64;       // deeper stack levels keep no notes
-    static constexpr std::size_t kNearBytes = 64;  // a stretch within a cache line a node runs no cursor
+    static constexpr std::size_t kLineBytesPerNode = 64;  // a stretch within a cache line a node runs no cursor
 
     struct note {
         node at{};
@@ -405,7 +403,7 @@ public:
             const auto y = reinterpret_cast<std::uintptr_t>(detail::address(ops, to));
             if (x == 0) return false;  // the Ops cannot say
             const std::uintptr_t span = x < y ? y - x : x - y;
-            return span <= (toPos - a.pos) * kNearBytes;
+            return span <= (toPos - a.pos) * kLineBytesPerNode;
         }
 
         const note* notes_ = nullptr;
@@ -561,9 +559,8 @@ private:
     }
 
     template <class Run>
-    void ended(std::size_t level, const Run& r, node n1, node n2, node n2start) {
-        if constexpr (requires { ops_.merge_end(level, r, n1, n2, n2start); })
-            ops_.merge_end(level, r, n1, n2, n2start);
+    void ended(std::size_t level, const Run& r) {
+        if constexpr (requires { ops_.merge_end(level, r); }) ops_.merge_end(level, r);
     }
 
     // With Indexed, the merge also keeps the read-ahead notes: it walks both
@@ -640,7 +637,7 @@ private:
                     if constexpr (requires { ops_.tail_kept(n2, bLast); }) ops_.tail_kept(n2, bLast);
                     TESSIK_ASSERT(inA == aCount && inB < bCount);
                     finish(n2, inB, level + 1);
-                    return ended(level, a, n1, n2, n2start);
+                    return ended(level, a);
                 }
                 n1 = ops_.next(n1);
                 detail::prefetch(ops_, ops_.next(n1));
@@ -653,7 +650,7 @@ private:
                 placed(n2, inB, inA, aheadB);
                 TESSIK_ASSERT(inB == bCount && inA < aCount);
                 finish(n1, inA, level);
-                return ended(level, a, n1, n2, n2start);
+                return ended(level, a);
             }
             n2start = n2;
             for (;;) {
@@ -667,7 +664,7 @@ private:
                     placed(n2, inB, inA, aheadB);
                     TESSIK_ASSERT(inB == bCount && inA < aCount);
                     finish(n1, inA, level);
-                    return ended(level, a, n1, n2, n2start);
+                    return ended(level, a);
                 }
             }
             ops_.move_before_upto(n1, n2start, n2);
