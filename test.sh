@@ -12,6 +12,12 @@ ensure_packages
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Qt's tests want a private runtime folder, and say so for each test without one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 
 passed=0 failed=0 skipped=0 status=0
 
@@ -35,7 +41,7 @@ run_suite() {
   # skipped tests, and CTest's closing summary.
   ctest --test-dir "$ROOT/$dir" --no-tests=error --output-on-failure -j "$(nproc)" >"$tlog" 2>&1 ||
     status=1
-  grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' "$tlog" |
+  grep -v -E '^Internal ctest changing|^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' "$tlog" |
     cat -s || true
   # CTest's "N% tests passed, F tests failed out of T" counts the skipped
   # ones as passed; they are listed under "did not run" as (Skipped).
