@@ -64,5 +64,6 @@ run_suite build/release -DCMAKE_BUILD_TYPE=Release -DTESSIK_SANITIZE=OFF -DTESSI
 run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIK_SANITIZE=ON
 
 [ "$failed" -eq 0 ] || status=1
-echo "test.sh: $passed passed, $failed failed, $skipped skipped in $SECONDS s"
+echo "test.sh: both trees in $SECONDS s"
+echo "test.sh: $passed passed, $failed failed, $skipped skipped"
 exit $status

@@ -56,5 +56,18 @@ build_tree() {
   local dir="$1"; shift
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
-  cmake --build "$ROOT/$dir" --parallel "$(nproc)" "${targets[@]}"
+  cmake --build "$ROOT/$dir" --parallel "$(build_jobs)" "${targets[@]}"
+}
+
+# build_jobs: one job a core, but no more than memory holds. The files that
+# instantiate every sort on every element type take up to 3.5 GB each to
+# compile (under the sanitizers too), so a job is given 3.5 GB of what is
+# available: more jobs than that get compilers killed for memory.
+build_jobs() {
+  local cores avail_kb by_memory
+  cores=$(nproc)
+  avail_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+  by_memory=$((avail_kb / (3584 * 1024)))
+  [ "$by_memory" -ge 1 ] || by_memory=1
+  [ "$cores" -le "$by_memory" ] && echo "$cores" || echo "$by_memory"
 }

@@ -8,7 +8,7 @@ work="$2"
 rm -rf "$work"
 failed=0
 
-# outcome | exit status | the closing line (without its time) | also shown
+# outcome | exit status | the closing line | also shown
 while IFS='|' read -r outcome status summary shown; do
     dir="$work/$outcome"
     mkdir -p "$dir/scripts"
@@ -17,7 +17,7 @@ while IFS='|' read -r outcome status summary shown; do
     cp "$src/tests/scripts/fake_project/CMakeLists.txt" "$dir/"
     FAKE_OUTCOME="$outcome" "$dir/test.sh" >"$dir.out" 2>&1
     got=$?
-    last=$(tail -n 1 "$dir.out" | sed 's/ in [0-9]* s$//')
+    last=$(tail -n 1 "$dir.out")
     if [ "$got" -ne "$status" ] || [ "$last" != "$summary" ] || ! grep -qF "$shown" "$dir.out"; then
         cat "$dir.out"
         echo "FAIL ($outcome): exit $got, last line '$last', want exit $status, '$summary' and '$shown' shown"
