@@ -13,6 +13,8 @@ PACKAGES=(
   libqt6svg6 qt6-svg-dev
   # the trace's JSON
   nlohmann-json3-dev
+  # Boost's intrusive lists, sorted by the tests and the list benchmark
+  libboost-dev
   # making and checking the Debian packages and the man pages
   dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils
 )

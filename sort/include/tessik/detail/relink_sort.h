@@ -176,6 +176,7 @@
 #include <utility>
 
 #include <tessik/tessik_sort.h>
+#include <tessik/detail/singly_linked.h>
 
 #if defined(__linux__) && __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -1618,8 +1619,19 @@ void reverse_nodes(L& list, Entries& e, tie_marks& ties) {
 // memory, rather than on the hardware prefetcher.
 inline constexpr std::uintptr_t kNearBytes = 4096;
 
+// Singly linked lists: detail/forward_relink_sort.h.
+template <class L, class Comp, class Proj>
+void sort_singly_linked(L& list, Comp& comp, Proj& proj);
+
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
+
+    template <splice_after_list L, class Comp = std::less<>, class Proj = std::identity>
+        requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                 const_order<L, Comp, Proj>
+    void operator()(L& list, Comp comp = {}, Proj proj = {}) const {
+        sort_singly_linked(list, comp, proj);
+    }
 
     template <splice_list L, class Comp = std::less<>, class Proj = std::identity>
         requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
@@ -1798,3 +1810,5 @@ private:
 inline constexpr detail::relink_sort_fn sort{};
 
 }  // namespace tessik
+
+#include <tessik/detail/forward_relink_sort.h>
