@@ -31,9 +31,9 @@
 namespace {
 std::atomic<bool> gRefuseLarge{false};
 std::atomic<std::size_t> gLargeAsked{0};
-constexpr std::size_t kLarge = 4096;
+std::atomic<std::size_t> gLarge{4096};
 void* Take(std::size_t size) {
-    if (size >= kLarge) {
+    if (size >= gLarge) {
         ++gLargeAsked;
         if (gRefuseLarge) return nullptr;
     }
@@ -49,7 +49,7 @@ void* operator new[](std::size_t size) { return ::operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Take(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Take(size); }
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-    if (size >= kLarge) {
+    if (size >= gLarge) {
         ++gLargeAsked;
         if (gRefuseLarge) return nullptr;
     }
@@ -248,18 +248,24 @@ TEST(SinglyLinkedSort, InPlaceSortAllocatesNothing) {
     EXPECT_EQ(Read(k.list, v.size()), Expected(v, std::less<>{}));
 }
 
-TEST(SinglyLinkedSort, RefusedBufferSortsInPlace) {
-    for (Shape shape : {Shape::Random, Shape::NearlySorted})
-        for (std::size_t n : {std::size_t{3000}, std::size_t{100000}}) {
+TEST(SinglyLinkedSort, RefusedMemorySortsInPlace) {
+    // Blocks from these sizes on are refused: every block, a chunk taken
+    // part way through the fill (its nodes must be put back), and the
+    // array taken once the fill is done.
+    for (std::size_t refused : {std::size_t{4096}, std::size_t{300} << 10, std::size_t{1500} << 10})
+        for (Shape shape : {Shape::Random, Shape::NearlySorted}) {
+            const std::size_t n = 100000;
             const auto v = tessik::MakeValues(shape, static_cast<int32_t>(n), 13u, 1000u);
             ForwardKind k(v);
             SlistKind s(v);
+            gLarge = refused;
             gRefuseLarge = true;
             tessik::sort(k.list, std::less<>{}, kKey);
             tessik::sort(s.list, std::less<>{}, kItemKey);
             gRefuseLarge = false;
-            EXPECT_EQ(Read(k.list, n), Expected(v, std::less<>{}));
-            EXPECT_EQ(Read(s.list, n), Expected(v, std::less<>{}));
+            gLarge = 4096;
+            EXPECT_EQ(Read(k.list, n), Expected(v, std::less<>{})) << "refused from " << refused;
+            EXPECT_EQ(Read(s.list, n), Expected(v, std::less<>{})) << "refused from " << refused;
         }
 }
 

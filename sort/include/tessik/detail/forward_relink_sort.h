@@ -15,13 +15,19 @@
 // put back in their first order: the list is then as it was (the strong
 // guarantee). The design: docs/list-kinds.md.
 //
-// Memory: per element one empty list (8 bytes for std::forward_list with
-// std::allocator) and two entries (the array and the merge buffer; an entry
-// is the key, where it is a plain value of at most 16 bytes, or a pointer
-// to the element, and a 32-bit place), in one block taken with new
-// (std::nothrow). Where it cannot be had, or the list holds 2^32 elements
-// or more, tessik::forward_merge_sort sorts the list in place instead.
+// The fill is the walk that counts the list: the one-node lists and their
+// entries go into chunks taken as it goes, each twice as long as the one
+// before; the entries are then copied into one array.
+//
+// Memory, per element: one empty list (8 bytes for std::forward_list with
+// std::allocator) and three entries (in the chunks, the array and the
+// merge buffer; an entry is the key, where it is a plain value of at most
+// 16 bytes, or a pointer to the element, and a 32-bit place), all taken
+// with new (std::nothrow): 32 bytes for int32 elements. Where any of it
+// cannot be had, or the list holds 2^32 elements or more, the list is put
+// back as it was and tessik::forward_merge_sort sorts it in place instead.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -90,91 +96,138 @@ constexpr bool forward_keeps_keys() {
         return true;
 }
 
-// The one-element lists the fill puts the nodes in, and the block that
-// holds them with the entries. Whatever happens, the nodes still in their
-// own lists go back to the front of the list, in their first order, when
-// this is destroyed.
-template <class L>
+inline constexpr std::size_t round_up_16(std::size_t x) { return (x + 15) & ~std::size_t{15}; }
+
+// The one-element lists the fill puts the nodes in, with the entries
+// beside them, in chunks taken as the fill goes (so that the fill is the
+// only walk: the length is known only at its end), each twice as long as
+// the one before, from 4,096: at most 21 for 2^32 nodes, the large ones
+// backed by huge pages (take_buffer), and only the pages the fill reaches
+// touched. Whatever happens, the nodes still in their own lists go back to
+// the front of the list, in their first order, when this is destroyed.
+template <class L, class entry>
 class node_lists {
 public:
-    node_lists(L& list, L* at) : list_(list), at_(at) {}
+    explicit node_lists(L& list) : list_(list) {}
     node_lists(const node_lists&) = delete;
     node_lists& operator=(const node_lists&) = delete;
     ~node_lists() {
         for (std::size_t k = held_; k-- > 0;) take(k);
-        for (std::size_t k = 0; k < made_; ++k) at_[k].~L();
+        for (std::size_t k = 0; k < made_; ++k) at(k).~L();
     }
 
-    // Makes list k and moves the list's first node into it.
-    void hold_first() {
-        L& own = at_[made_];
+    // Moves the list's first node, with its entry, into list k = size();
+    // false, with nothing moved, where no room can be had.
+    bool hold_first(const entry& e) {
+        if (made_ == room_ && !grow()) return false;
+        const place p = where(made_);
+        L& own = lists(p.chunk)[p.at];
         make_empty_like(&own, list_);
+        entries(p.chunk)[p.at] = e;
         ++made_;
         move_after(own, own.before_begin(), list_, list_.before_begin());
         ++held_;
+        return true;
+    }
+    std::size_t size() const { return made_; }
+    // Copies the entries, in list order, to a[0, size()).
+    void copy_entries(entry* a) const {
+        for (unsigned c = 0; c < chunks_; ++c) {
+            const std::size_t from = start(c);
+            const std::size_t m = std::min(length(c), made_ - from);
+            std::copy(entries(c), entries(c) + m, a + from);
+        }
     }
     // Moves node k back to the front of the list.
     void take(std::size_t k) noexcept {
-        L& own = at_[k];
+        L& own = at(k);
         TESSIK_ASSERT(own.begin() != own.end());  // each node is taken once
         move_after(list_, list_.before_begin(), own, own.before_begin());
     }
     TESSIK_PREFETCHES void prefetch_list([[maybe_unused]] std::size_t k) const {
 #if defined(__GNUC__)
-        __builtin_prefetch(at_ + k);
+        __builtin_prefetch(&at(k));
 #endif
     }
     TESSIK_PREFETCHES void prefetch_node([[maybe_unused]] std::size_t k) const {
 #if defined(__GNUC__)
-        __builtin_prefetch(std::addressof(*at_[k].begin()), 1);
+        __builtin_prefetch(std::addressof(*at(k).begin()), 1);
 #endif
     }
     // The nodes are all taken back by the caller.
     void released() { held_ = 0; }
 
 private:
+    static constexpr unsigned kFirstBits = 12;
+    static constexpr unsigned kMostChunks = 21;
+    struct place {
+        unsigned chunk;
+        std::size_t at;
+    };
+    static std::size_t length(unsigned c) { return std::size_t{1} << (kFirstBits + c); }
+    static std::size_t start(unsigned c) { return ((std::size_t{1} << c) - 1) << kFirstBits; }
+    static place where(std::size_t k) {
+        const auto c = static_cast<unsigned>(std::bit_width((k >> kFirstBits) + 1)) - 1;
+        return {c, k - start(c)};
+    }
+    static std::size_t entry_bytes(unsigned c) { return round_up_16(length(c) * sizeof(entry)); }
+    entry* entries(unsigned c) const { return static_cast<entry*>(chunk_[c].get()); }
+    L* lists(unsigned c) const {
+        return reinterpret_cast<L*>(static_cast<unsigned char*>(chunk_[c].get()) + entry_bytes(c));
+    }
+    L& at(std::size_t k) const {
+        const place p = where(k);
+        return lists(p.chunk)[p.at];
+    }
+
+    bool grow() {
+        if (chunks_ == kMostChunks) return false;
+        auto c = take_buffer(entry_bytes(chunks_) + length(chunks_) * sizeof(L));
+        if (!c) return false;
+        chunk_[chunks_] = std::move(c);
+        room_ += length(chunks_++);
+        return true;
+    }
+
     L& list_;
-    L* const at_;
+    std::unique_ptr<void, release_buffer> chunk_[kMostChunks];
+    unsigned chunks_ = 0;
+    std::size_t room_ = 0;
     std::size_t made_ = 0;
     std::size_t held_ = 0;
 };
 
-inline constexpr std::size_t round_up_16(std::size_t x) { return (x + 15) & ~std::size_t{15}; }
-
-template <class L, class Entries, class Comp, class Proj>
-void relink_singly_linked(L& list, std::size_t n, Entries entries, Proj& proj, Comp& comp) {
+// The list, from its first node out of order on: fills, sorts and relinks.
+// Returns false, with the list as it was, where the memory cannot be had.
+template <class L, class Entries, class Proj>
+bool relink_singly_linked(L& list, Entries entries, Proj& proj) {
     using entry = typename Entries::entry;
     using It = typename L::iterator;
     static_assert(std::is_trivially_copyable_v<entry>);
-    static_assert(alignof(entry) <= 16 && alignof(L) <= 16);
+    static_assert(alignof(entry) <= 16 && alignof(L) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+    node_lists<L, entry> own(list);
+    for (It it = list.begin(); it != list.end(); it = list.begin()) {
+        if (own.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+        if (!own.hold_first(Entries::make(it, static_cast<std::uint32_t>(own.size()), proj))) return false;
+    }
+    const std::size_t n = own.size();
+
     constexpr bool kByDigits = Entries::kDigits != 0;
     constexpr std::size_t kDigitsFrom = 2048;
     const bool byDigits = kByDigits && n >= kDigitsFrom;
-
     const std::size_t entryBytes = round_up_16(n * sizeof(entry));
-    const std::size_t listBytes = round_up_16(n * sizeof(L));
     const std::size_t countBytes = byDigits ? 8 * kDigitSortBuckets * sizeof(std::size_t) : 0;
-    const auto block = take_buffer(2 * entryBytes + listBytes + countBytes);
-    if (!block) {
-        tessik::forward_merge_sort(list, comp, proj);
-        return;
-    }
+    const auto block = take_buffer(2 * entryBytes + countBytes);
+    if (!block) return false;
     auto* const base = static_cast<unsigned char*>(block.get());
     auto* const a = reinterpret_cast<entry*>(base);
     auto* const buf = reinterpret_cast<entry*>(base + entryBytes);
-    node_lists<L> own(list, reinterpret_cast<L*>(base + 2 * entryBytes));
-
-    for (std::size_t k = 0; k < n; ++k) {
-        const It it = list.begin();
-        TESSIK_ASSERT(it != list.end());
-        ::new (a + k) entry(Entries::make(it, static_cast<std::uint32_t>(k), proj));
-        own.hold_first();
-    }
-    TESSIK_ASSERT(list.begin() == list.end());
+    own.copy_entries(a);
     if constexpr (kByDigits) {
         if (byDigits) {
             using key = decltype(entry{}.key);
-            digit_sort_entries<8 * sizeof(key)>(a, n, buf, reinterpret_cast<std::size_t*>(base + 2 * entryBytes + listBytes),
+            digit_sort_entries<8 * sizeof(key)>(a, n, buf, reinterpret_cast<std::size_t*>(base + 2 * entryBytes),
                                                 [](const entry& e) { return Entries::digits(e); });
         }
     }
@@ -189,6 +242,7 @@ void relink_singly_linked(L& list, std::size_t n, Entries entries, Proj& proj, C
         if (i >= kAhead / 2) own.prefetch_node(a[i - kAhead / 2].at);
         own.take(a[i].at);
     }
+    return true;
 }
 
 template <class L, class Comp, class Proj>
@@ -199,22 +253,18 @@ void sort_singly_linked(L& list, Comp& comp, Proj& proj) {
     const It end = list.end();
     It prev = list.begin();
     if (prev == end) return;
-    std::size_t n = 1;
     It x = std::next(prev);
-    for (; x != end && !less(x, prev); prev = x, x = std::next(x)) ++n;
+    for (; x != end && !less(x, prev); prev = x, x = std::next(x)) {}
     if (x == end) return;
-    for (; x != end; ++x) ++n;
-    if (n > std::numeric_limits<std::uint32_t>::max()) {
-        tessik::forward_merge_sort(list, comp, proj);
-        return;
-    }
+    bool done;
     if constexpr (forward_keeps_keys<It, Comp, Proj>()) {
         using entries = forward_keyed_entries<It, projected_key<It, Proj>, Comp>;
-        relink_singly_linked(list, n, entries{comp}, proj, comp);
+        done = relink_singly_linked(list, entries{comp}, proj);
     } else {
         using entries = forward_pointed_entries<It, Comp, Proj>;
-        relink_singly_linked(list, n, entries{comp, proj}, proj, comp);
+        done = relink_singly_linked(list, entries{comp, proj}, proj);
     }
+    if (!done) tessik::forward_merge_sort(list, comp, proj);
 }
 
 }  // namespace tessik::detail
