@@ -221,7 +221,8 @@ TEST(SinglyLinkedSort, InOrderCostsNMinusOneComparisonsOneWalkNoBuffer) {
     const Case cases[] = {
         {Shape::Sorted, 0, false},
         {Shape::Sorted, 1, false},
-        {Shape::Reversed, 1, false},  // strictly descending below: see the values
+        {Shape::Reversed, 0, false},  // strictly descending below: see the values
+        {Shape::Reversed, 1, false},
     };
     const std::size_t n = 50000;
     for (const Case& c : cases) {
@@ -234,6 +235,29 @@ TEST(SinglyLinkedSort, InOrderCostsNMinusOneComparisonsOneWalkNoBuffer) {
         EXPECT_EQ(calls, n - 1) << Sorts::kNames[c.which] << " " << tessik::ShapeName(c.shape);
         EXPECT_EQ(gLargeAsked.load() > 0, c.buffer);
         EXPECT_EQ(Read(k.list, n), Expected(v, std::less<>{}));
+    }
+}
+
+TEST(SinglyLinkedSort, DescentsWithTiesTurnedRoundInPlaceKeepTheirOrder) {
+    // Wholly descending with ties, and descending then rising: one pair in
+    // two ties, so a tie costs two comparisons, a strict pair one.
+    const std::size_t n = 20000;
+    std::vector<int32_t> down(n), downUp(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        down[i] = static_cast<int32_t>((n - i) / 2);
+        downUp[i] = static_cast<int32_t>(i < n / 2 ? (n - i) / 2 : i);
+    }
+    for (int which = 0; which < 2; ++which) {
+        ForwardKind k(down);
+        std::size_t calls = 0;
+        gLargeAsked = 0;
+        Sorts::Run(which, k.list, [&](int32_t a, int32_t b) { return ++calls, a < b; }, kKey);
+        EXPECT_EQ(gLargeAsked.load(), 0u) << Sorts::kNames[which];
+        EXPECT_EQ(Read(k.list, n), Expected(down, std::less<>{})) << Sorts::kNames[which];
+        EXPECT_EQ(calls, (n - 1) + n / 2 - 1) << Sorts::kNames[which];
+        ForwardKind m(downUp);
+        Sorts::Run(which, m.list, std::less<>{}, kKey);
+        EXPECT_EQ(Read(m.list, n), Expected(downUp, std::less<>{})) << Sorts::kNames[which];
     }
 }
 
@@ -311,8 +335,9 @@ void CheckBroken(const std::vector<int32_t>& v, int which, std::size_t index, Pr
     EXPECT_EQ(threw, b.throwAt != 0 && calls >= b.throwAt) << b.name;
     const auto after = Read(k.list, v.size() + 1);
     ExpectPermutation(after, v.size());
-    // The relinking sort compares before it relinks: a throw changes nothing.
-    if (threw && which == 0) {
+    // The relinking sort compares before it relinks: a throw changes
+    // nothing where the list does not start with a descent.
+    if (threw && which == 0 && !(v[1] < v[0])) {
         EXPECT_EQ(after, before) << b.name;
     }
 }
@@ -332,7 +357,8 @@ TEST(SinglyLinkedSort, BrokenAndThrowingComparatorsLeaveEveryElementOnce) {
 }
 
 TEST(SinglyLinkedSort, ThrowingProjectionLeavesTheListAsItWas) {
-    const auto v = tessik::MakeValues(Shape::Random, 3000, 19u, 1000u);
+    auto v = tessik::MakeValues(Shape::Random, 3000, 19u, 1000u);
+    if (v[1] < v[0]) std::swap(v[0], v[1]);  // a descent at the front is turned round first
     for (std::size_t at : {std::size_t{1}, std::size_t{1500}, std::size_t{2990}}) {
         ForwardKind k(v);
         const auto before = Read(k.list, v.size());

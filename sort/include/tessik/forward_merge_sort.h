@@ -9,8 +9,9 @@
 //   tessik::forward_merge_sort(list, comp, proj)   compares comp(proj(a), proj(b))
 //
 // A natural merge sort: one walk finds the runs already in order (a run
-// that strictly descends is turned round as it is found, each node spliced
-// to its front; a short run is lengthened to kMinRun by insertion), and
+// that descends is turned round as it is found, each node spliced to its
+// front, or behind the block of its equals there, so that ties keep their
+// order; a short run is lengthened to kMinRun by insertion), and
 // neighbouring runs are merged by the rule of adaptive ShiversSort (Jugé,
 // 2020), which needs no length: O(n + n H) comparisons, H the entropy of the
 // run lengths, so O(n log n) on any input. Unlike std::forward_list::sort,
@@ -18,7 +19,8 @@
 // depth first, while the runs they join are still in cache.
 //
 // Guarantees: stable; input in order costs n - 1 comparisons and one walk,
-// strictly descending input n - 1 comparisons and n - 1 splices. Nothing is
+// strictly descending input n - 1 comparisons and n - 1 splices (a tie
+// in a descent costs two). Nothing is
 // allocated (the run stack is 128 records on the stack), nodes are relinked
 // only (iterators and references stay valid). If comp or proj throws, every
 // element is still in the list exactly once and the list is sound, the order
@@ -36,6 +38,39 @@
 
 namespace tessik {
 namespace detail {
+
+// The descent that starts after `before` (its first pair strictly
+// descends), turned round in place as it is walked: each node strictly
+// below the one before it goes to the front; one tied with it goes right
+// behind it, so that equal nodes keep their order. Stops at the first node
+// above the one before it, or at the end. One comparison a pair, two a tie.
+template <class It>
+struct turned {
+    It last;          // the run's last node, now in order
+    std::size_t len;
+};
+template <class L, class Less>
+turned<typename L::iterator> turn_descent(L& list, typename L::iterator before, Less less) {
+    using It = typename L::iterator;
+    const It end = list.end();
+    It last = std::next(before);
+    It tail = std::next(last);  // the node taken last: the back of the block of its equals at the front
+    TESSIK_ASSERT(tail != end);
+    move_after(list, before, list, last);
+    std::size_t len = 2;
+    for (It x = std::next(last); x != end; x = std::next(last), ++len) {
+        if (less(x, tail)) {
+            move_after(list, before, list, last);
+        } else if (!less(tail, x)) {
+            if (tail == last) last = x;  // tied with the run's last: it stays where it is
+            else move_after(list, tail, list, last);
+        } else {
+            break;
+        }
+        tail = x;
+    }
+    return {last, len};
+}
 
 template <class L, class Comp, class Proj>
 class forward_merger {
@@ -86,6 +121,9 @@ private:
     bool less(It a, It b) {
         return std::invoke(comp_, std::invoke(proj_, std::as_const(*a)), std::invoke(proj_, std::as_const(*b)));
     }
+    auto less_fn() {
+        return [this](It a, It b) { return less(a, b); };
+    }
 
     // The run that starts after `before`, in order once this returns.
     run find_run(It before) {
@@ -94,13 +132,10 @@ private:
         std::size_t len = 1;
         It x = std::next(last);
         if (x != end && less(x, last)) {
-            // Strictly descending: each node goes to the front, which keeps
-            // the run in order; the first node stays its last.
-            do {
-                move_after(list_, before, list_, last);
-                ++len;
-                x = std::next(last);
-            } while (x != end && less(x, std::next(before)));
+            const turned t = turn_descent(list_, before, less_fn());
+            last = t.last;
+            len = t.len;
+            x = std::next(last);
         } else if (x != end) {
             do {
                 last = x;

@@ -10,10 +10,14 @@
 // entries carry each node's place there. Once the entries are sorted, each
 // node in turn, from the last entry to the first, is spliced from its own
 // list (again from behind that list's head) to the front of the list: n
-// splices, each O(1), with no walk. Comparisons are all made before the
-// first node is relinked back, so if comp or proj throws, the nodes are
-// put back in their first order: the list is then as it was (the strong
-// guarantee). The design: docs/list-kinds.md.
+// splices, each O(1), with no walk. A list whose first pair descends is
+// first turned round in place as far as it descends (ties keep their
+// order: see turn_descent), which sorts a list wholly descending with one
+// walk, n - 1 comparisons (two a tie) and no array. Comparisons are all
+// made before the first node is relinked back from the array, so if comp
+// or proj throws, the nodes are put back in their first order: the list is
+// then as it was, but for such a descent at its front, turned round (and
+// so in order). The design: docs/list-kinds.md.
 //
 // The fill is the walk that counts the list: the one-node lists and their
 // entries go into chunks taken as it goes, each twice as long as the one
@@ -105,9 +109,12 @@ inline constexpr std::size_t round_up_16(std::size_t x) { return (x + 15) & ~std
 // backed by huge pages (take_buffer), and only the pages the fill reaches
 // touched. Whatever happens, the nodes still in their own lists go back to
 // the front of the list, in their first order, when this is destroyed.
-template <class L, class entry>
+template <class L, class entry, class Entries>
 class node_lists {
 public:
+    using entry_type = entry;
+    static std::uint64_t digits(const entry& e) { return Entries::digits(e); }
+
     explicit node_lists(L& list) : list_(list) {}
     node_lists(const node_lists&) = delete;
     node_lists& operator=(const node_lists&) = delete;
@@ -138,12 +145,22 @@ public:
             std::copy(entries(c), entries(c) + m, a + from);
         }
     }
-    // Moves node k back to the front of the list.
-    void take(std::size_t k) noexcept {
+    // Calls f(entry) for each entry, in list order.
+    template <class F>
+    void for_each_entry(F f) const {
+        for (unsigned c = 0; c < chunks_; ++c) {
+            const std::size_t m = std::min(length(c), made_ - start(c));
+            for (std::size_t i = 0; i < m; ++i) f(entries(c)[i]);
+        }
+    }
+    // Moves node k back into the list, just after pos (its front by default).
+    void take(std::size_t k) noexcept { take_after(k, list_.before_begin()); }
+    void take_after(std::size_t k, typename L::iterator pos) noexcept {
         L& own = at(k);
         TESSIK_ASSERT(own.begin() != own.end());  // each node is taken once
-        move_after(list_, list_.before_begin(), own, own.before_begin());
+        move_after(list_, pos, own, own.before_begin());
     }
+    typename L::iterator first_of(std::size_t k) const { return at(k).begin(); }
     TESSIK_PREFETCHES void prefetch_list([[maybe_unused]] std::size_t k) const {
 #if defined(__GNUC__)
         __builtin_prefetch(&at(k));
@@ -197,6 +214,47 @@ private:
     std::size_t held_ = 0;
 };
 
+// Integer keys that span at most this many values (few distinct ones) are
+// not sorted in the array: each node, in list order, goes behind the last
+// node placed with a key not after its own, which sorts the list stably in
+// one pass without a comparison (the tails, one per value, stay in cache).
+inline constexpr std::size_t kKeySpan = 2048;
+inline constexpr std::size_t kSpliceByKeyFrom = 8192;  // shorter lists are sorted in the array
+
+// All nodes held in `own`, none in the list: relinks them by key and says
+// so, or does nothing and returns false where the keys span more values.
+template <class L, class Own>
+bool splice_by_key(L& list, Own& own, std::size_t n) {
+    using entry = typename Own::entry_type;
+    using It = typename L::iterator;
+    std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
+    own.for_each_entry([&](const entry& e) {
+        const std::uint64_t d = Own::digits(e);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    });
+    if (hi - lo >= kKeySpan) return false;
+    It tail[kKeySpan];
+    std::uint64_t present[kKeySpan / 64] = {};
+    own.released();
+    std::size_t k = 0;
+    own.for_each_entry([&](const entry& e) {
+        const std::size_t d = static_cast<std::size_t>(Own::digits(e) - lo);
+        // The greatest key placed that is not after d: its last node.
+        std::size_t w = d / 64;
+        std::uint64_t bits = present[w] & (~std::uint64_t{0} >> (63 - d % 64));
+        while (bits == 0 && w > 0) bits = present[--w];
+        const It pos = bits ? tail[w * 64 + (63 - static_cast<std::size_t>(std::countl_zero(bits)))]
+                            : list.before_begin();
+        const It node = own.first_of(k);
+        own.take_after(k++, pos);
+        tail[d] = node;
+        present[d / 64] |= std::uint64_t{1} << (d % 64);
+    });
+    TESSIK_ASSERT(k == n);
+    return true;
+}
+
 // The list, from its first node out of order on: fills, sorts and relinks.
 // Returns false, with the list as it was, where the memory cannot be had.
 template <class L, class Entries, class Proj>
@@ -206,7 +264,7 @@ bool relink_singly_linked(L& list, Entries entries, Proj& proj) {
     static_assert(std::is_trivially_copyable_v<entry>);
     static_assert(alignof(entry) <= 16 && alignof(L) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
-    node_lists<L, entry> own(list);
+    node_lists<L, entry, Entries> own(list);
     for (It it = list.begin(); it != list.end(); it = list.begin()) {
         if (own.size() > std::numeric_limits<std::uint32_t>::max()) return false;
         if (!own.hold_first(Entries::make(it, static_cast<std::uint32_t>(own.size()), proj))) return false;
@@ -214,6 +272,8 @@ bool relink_singly_linked(L& list, Entries entries, Proj& proj) {
     const std::size_t n = own.size();
 
     constexpr bool kByDigits = Entries::kDigits != 0;
+    if constexpr (kByDigits)
+        if (n >= kSpliceByKeyFrom && splice_by_key(list, own, n)) return true;
     constexpr std::size_t kDigitsFrom = 2048;
     const bool byDigits = kByDigits && n >= kDigitsFrom;
     const std::size_t entryBytes = round_up_16(n * sizeof(entry));
@@ -256,6 +316,11 @@ void sort_singly_linked(L& list, Comp& comp, Proj& proj) {
     It x = std::next(prev);
     for (; x != end && !less(x, prev); prev = x, x = std::next(x)) {}
     if (x == end) return;
+    if (prev == list.begin()) {
+        // A descent at the front is turned round in place as it is walked:
+        // a list wholly descending is then sorted without the array.
+        if (std::next(turn_descent(list, list.before_begin(), less).last) == end) return;
+    }
     bool done;
     if constexpr (forward_keeps_keys<It, Comp, Proj>()) {
         using entries = forward_keyed_entries<It, projected_key<It, Proj>, Comp>;
