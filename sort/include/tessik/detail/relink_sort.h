@@ -177,6 +177,7 @@
 
 #include <tessik/tessik_sort.h>
 #include <tessik/detail/singly_linked.h>
+#include <tessik/detail/sub_range_sort.h>
 
 #if defined(__linux__) && __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -1639,6 +1640,16 @@ struct relink_sort_fn {
                  const_order<L, Comp, Proj>
     void operator()(L& list, Comp comp = {}, Proj proj = {}) const {
         sort_singly_linked(list, comp, proj);
+    }
+
+    // A sub-range [first, last) in place: detail/sub_range_sort.h.
+    template <splice_list L, class Comp = std::less<>, class Proj = std::identity>
+        requires makes_empty_like<L> &&
+                 std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                 const_order<L, Comp, Proj>
+    void operator()(L& list, typename L::iterator first, typename L::iterator last, Comp comp = {},
+                    Proj proj = {}) const {
+        sort_sub_range(list, first, last, *this, comp, proj);
     }
 
     template <splice_list L, class Comp = std::less<>, class Proj = std::identity>
