@@ -31,7 +31,9 @@
 #define TESSIK_HAVE_CHECKED_LIST 1
 #endif
 
-#include <tessik/detail/relink_sort.h>
+#include <tessik/sort.h>
+#include <tessik/tessik_sort.h>
+#include "far_arena.h"
 #include "shapes/Shapes.h"
 
 // ---------------------------------------------------------------------------
@@ -394,19 +396,6 @@ TEST(RelinkSort, InputInOrderCostsNMinusOneComparisonsAndNoAllocation) {
 
 // ---------------------------------------------------------------------------
 // Descending input: one comparison a pair, and reversed, in either layout.
-
-// Allocates from Arena::current, which goes as a whole.
-template <class T, class Arena>
-struct ArenaAllocator {
-    using value_type = T;
-    ArenaAllocator() = default;
-    template <class U>
-    ArenaAllocator(const ArenaAllocator<U, Arena>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(Arena::current->take(n * sizeof(T))); }
-    void deallocate(T*, std::size_t) {}
-    template <class U>
-    bool operator==(const ArenaAllocator<U, Arena>&) const { return true; }
-};
 
 // Hands out one block in address order, so that a list built in order has
 // its nodes next to each other whatever blocks the heap has to reuse.
@@ -1082,47 +1071,6 @@ TEST(RelinkSort, NodeOffsetsFitExactlyWithinTheirRange) {
             }
         }
 }
-
-// Nodes allocated in turn from two windows 20 GiB apart (of one stretch of
-// reserved address space): too far from the first node for a 32-bit offset,
-// so the sort must notice and sort with whole iterators instead.
-class FarArena {
-public:
-    static constexpr std::size_t kApart = std::size_t{20} << 30;
-    static constexpr std::size_t kWindow = std::size_t{4} << 20;
-
-    FarArena() {
-        void* p = ::mmap(nullptr, kApart + kWindow, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED) return;
-        base_ = static_cast<char*>(p);
-        if (::mprotect(base_, kWindow, PROT_READ | PROT_WRITE) != 0 ||
-            ::mprotect(base_ + kApart, kWindow, PROT_READ | PROT_WRITE) != 0) {
-            ::munmap(base_, kApart + kWindow);
-            base_ = nullptr;
-        }
-    }
-    ~FarArena() {
-        if (base_) ::munmap(base_, kApart + kWindow);
-    }
-    bool ready() const { return base_ != nullptr; }
-    void* take(std::size_t bytes) {
-        bytes = (bytes + 15) / 16 * 16;
-        std::size_t& used = used_[turn_];
-        if (used + bytes > kWindow) throw std::bad_alloc();
-        void* p = base_ + (turn_ ? kApart : 0) + used;
-        used += bytes;
-        turn_ ^= 1;
-        return p;
-    }
-
-    static FarArena* current;
-
-private:
-    char* base_ = nullptr;
-    std::size_t used_[2]{};
-    int turn_ = 0;
-};
-FarArena* FarArena::current = nullptr;
 
 template <class T>
 using FarAllocator = ArenaAllocator<T, FarArena>;

@@ -28,12 +28,14 @@
 // sound, each element in it once, in an unspecified order.
 // The design: docs/list-kinds.md.
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <functional>
 #include <iterator>
 #include <utility>
 
-#include <tessik/detail/run_merge.h>
+#include <tessik/detail/config.h>
 #include <tessik/detail/singly_linked.h>
 
 namespace tessik {

@@ -42,37 +42,41 @@
 #include <type_traits>
 #include <utility>
 
-#include <tessik/detail/digit_sort.h>
-#include <tessik/detail/entry_merge_sort.h>
-#include <tessik/detail/relink_sort.h>
+#include <tessik/detail/array_sort.h>
+#include <tessik/detail/drop_merge.h>
+#include <tessik/detail/buffer.h>
+#include <tessik/detail/config.h>
+#include <tessik/detail/entries.h>
+#include <tessik/detail/key_digits.h>
+#include <tessik/detail/prefetch.h>
+#include <tessik/detail/radix_sort.h>
 #include <tessik/detail/singly_linked.h>
 #include <tessik/forward_merge_sort.h>
 
 namespace tessik::detail {
 
 // Entries holding the projected key (a plain value: the element itself,
-// where it is a number).
+// where it is a number), and the node's place in the fill: comparisons
+// read only the array. In the form the array's sorts take (entries.h).
 template <class It, class Key, class Comp>
 struct forward_keyed_entries {
     struct entry {
         Key key;
         std::uint32_t at;
     };
+    static constexpr bool kPrefetches = false;
+    static constexpr bool kCheap = std::is_arithmetic_v<Key> || std::is_enum_v<Key> || std::is_pointer_v<Key>;
     static constexpr int kDigits = digit_order<Comp, Key>();
     Comp& comp;
     template <class Proj>
     static entry make(It it, std::uint32_t at, Proj& proj) {
         return {std::invoke(proj, *it), at};
     }
-    bool operator()(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
-    static std::uint64_t digits(const entry& e)
-        requires(kDigits != 0)
-    {
-        return digits_of<kDigits>(e.key);
-    }
+    bool less(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
 };
 
-// Entries pointing at their elements: each comparison reads two nodes.
+// Entries pointing at their elements: each comparison reads two nodes,
+// prefetched as the array's sorts go.
 template <class It, class Comp, class Proj>
 struct forward_pointed_entries {
     using value = std::iter_value_t<It>;
@@ -80,11 +84,14 @@ struct forward_pointed_entries {
         const value* elem;
         std::uint32_t at;
     };
+    static constexpr bool kPrefetches = true;
+    static constexpr bool kCheap = false;
     static constexpr int kDigits = 0;
     Comp& comp;
     Proj& proj;
     static entry make(It it, std::uint32_t at, Proj&) { return {std::addressof(*it), at}; }
-    bool operator()(const entry& a, const entry& b) {
+    TESSIK_PREFETCHES static void prefetch(const entry& e) { prefetch_address(e.elem); }
+    bool less(const entry& a, const entry& b) {
         return std::invoke(comp, std::invoke(proj, *a.elem), std::invoke(proj, *b.elem));
     }
 };
@@ -106,14 +113,14 @@ inline constexpr std::size_t round_up_16(std::size_t x) { return (x + 15) & ~std
 // beside them, in chunks taken as the fill goes (so that the fill is the
 // only walk: the length is known only at its end), each twice as long as
 // the one before, from 4,096: at most 21 for 2^32 nodes, the large ones
-// backed by huge pages (take_buffer), and only the pages the fill reaches
+// backed by huge pages (take_raw), and only the pages the fill reaches
 // touched. Whatever happens, the nodes still in their own lists go back to
 // the front of the list, in their first order, when this is destroyed.
 template <class L, class entry, class Entries>
 class node_lists {
 public:
     using entry_type = entry;
-    static std::uint64_t digits(const entry& e) { return Entries::digits(e); }
+    static std::uint64_t digits(const entry& e) { return tessik::detail::digits<Entries>(e); }
 
     explicit node_lists(L& list) : list_(list) {}
     node_lists(const node_lists&) = delete;
@@ -199,7 +206,7 @@ private:
 
     bool grow() {
         if (chunks_ == kMostChunks) return false;
-        auto c = take_buffer(entry_bytes(chunks_) + length(chunks_) * sizeof(L));
+        auto c = take_raw(entry_bytes(chunks_) + length(chunks_) * sizeof(L), true);
         if (!c) return false;
         chunk_[chunks_] = std::move(c);
         room_ += length(chunks_++);
@@ -207,7 +214,7 @@ private:
     }
 
     L& list_;
-    std::unique_ptr<void, release_buffer> chunk_[kMostChunks];
+    raw_memory chunk_[kMostChunks];
     unsigned chunks_ = 0;
     std::size_t room_ = 0;
     std::size_t made_ = 0;
@@ -255,6 +262,35 @@ bool splice_by_key(L& list, Own& own, std::size_t n) {
     return true;
 }
 
+// Sorts d[0, m) with buf holding m, by the array's parts: the first run
+// taken; a list nearly in order drop-merged (drop_merge.h); integer keys
+// whose runs are many and overlap sorted by digits (radix_sort.h); else the
+// runs merged by powersort (array_sort.h). Returns the entries of buf used.
+template <class Entries>
+std::size_t sort_entries(run_sorter<Entries>& sorter, typename Entries::entry* d, std::size_t m,
+                         typename Entries::entry* buf, bool mayDropMerge) {
+    using entry = typename Entries::entry;
+    if (m < 2) return 0;
+    std::size_t first = sorter.take_run(d, m);
+    if (first == m) return 0;
+    std::size_t used = 0;
+    if (mayDropMerge && m >= kDropMergeFrom) {
+        const drop_merged dm = drop_merge(sorter, d, first, m, buf, [&](entry* p, std::size_t k, entry* spare) {
+            return sort_entries(sorter, p, k, spare, false);
+        });
+        used = dm.used;
+        first = dm.sorted;
+        if (first == m) return used;
+    }
+    if constexpr (Entries::kDigits != 0)
+        if (m >= kRadixFrom)
+            if (const auto plan = plan_radix<Entries>(d, first, m)) {
+                lsd_radix_sort<Entries>(d, m, buf, *plan);
+                return std::max(used, m);
+            }
+    return std::max(used, sorter.sort_runs(d, first, m, buf));
+}
+
 // The list, from its first node out of order on: fills, sorts and relinks.
 // Returns false, with the list as it was, where the memory cannot be had.
 template <class L, class Entries, class Proj>
@@ -274,24 +310,18 @@ bool relink_singly_linked(L& list, Entries entries, Proj& proj) {
     constexpr bool kByDigits = Entries::kDigits != 0;
     if constexpr (kByDigits)
         if (n >= kSpliceByKeyFrom && splice_by_key(list, own, n)) return true;
-    constexpr std::size_t kDigitsFrom = 2048;
-    const bool byDigits = kByDigits && n >= kDigitsFrom;
-    const std::size_t entryBytes = round_up_16(n * sizeof(entry));
-    const std::size_t countBytes = byDigits ? 8 * kDigitSortBuckets * sizeof(std::size_t) : 0;
-    const auto block = take_buffer(2 * entryBytes + countBytes);
+
+    // The array and a buffer as long, for the array's sorts (array_sort.h,
+    // radix_sort.h): its runs merged by powersort, or integer keys whose
+    // runs are many and overlap sorted by their digits.
+    // The sorts may work in either half: both are their bounds.
+    const auto block = take_raw(2 * n * sizeof(entry), true);
     if (!block) return false;
-    auto* const base = static_cast<unsigned char*>(block.get());
-    auto* const a = reinterpret_cast<entry*>(base);
-    auto* const buf = reinterpret_cast<entry*>(base + entryBytes);
+    auto* const a = static_cast<entry*>(block.get());
+    auto* const buf = a + n;
     own.copy_entries(a);
-    if constexpr (kByDigits) {
-        if (byDigits) {
-            using key = decltype(entry{}.key);
-            digit_sort_entries<8 * sizeof(key)>(a, n, buf, reinterpret_cast<std::size_t*>(base + 2 * entryBytes),
-                                                [](const entry& e) { return Entries::digits(e); });
-        }
-    }
-    if (!byDigits) merge_sort_entries(a, n, buf, entries);
+    run_sorter<Entries> sorter(entries, a, buf + n);
+    sort_entries(sorter, a, n, buf, true);
 
     // From the back, each node to the front; the lists and nodes a few
     // steps ahead are fetched in advance.
