@@ -8,6 +8,11 @@
 // sort in that round, with its spread (lowest and highest).
 //
 //   list_kinds_bench [n] [rounds] [shape ...]
+//   list_kinds_bench --partial [n] [rounds]
+//
+// The second form times tessik::partial_sort of the 100 smallest of a
+// std::list<int32_t> of n random values against one walk of the list
+// (summing it), in both layouts, the same way.
 //
 // shapes: random nearly-sorted few-distinct reversed (the defaults).
 // Pin it (taskset -c) on a shared machine.
@@ -27,6 +32,9 @@
 #include <vector>
 
 #include <boost/intrusive/list.hpp>
+#include <list>
+
+#include <tessik/partial_sort.h>
 
 #include <tessik/forward_merge_sort.h>
 #include <tessik/tessik_sort.h>
@@ -133,9 +141,45 @@ std::vector<Contender> Contenders() {
     };
 }
 
+// The k = 100 smallest to the front, against one walk of the same list.
+int Partial(std::size_t n, int rounds) {
+    std::printf("n=%zu rounds=%d\n%-8s %-24s %10s %8s %17s\n", n, rounds, "layout", "what", "median ms", "ratio",
+                "ratio lo..hi");
+    const auto v = tessik::MakeValues(tessik::Shape::Random32, static_cast<int32_t>(n), 20240601u, 0u);
+    for (bool scattered : {false, true}) {
+        std::list<int32_t> list;
+        std::vector<std::list<int32_t>::iterator> at;
+        for (int32_t x : v) at.push_back(list.insert(list.end(), x));
+        if (scattered) {
+            std::shuffle(at.begin(), at.end(), std::mt19937_64(42));
+            for (auto it : at) list.splice(list.end(), list, it);
+        }
+        std::vector<double> walk, partial, ratio;
+        long long sink = 0;
+        for (int r = 0; r < rounds; ++r) {
+            const double w = Timed([&] { sink += std::accumulate(list.begin(), list.end(), 0LL); });
+            const double p = Timed([&] { tessik::partial_sort(list, 100); });
+            // The front back to where it was: the next round sorts the same list.
+            for (auto it : at) list.splice(list.end(), list, it);
+            walk.push_back(w);
+            partial.push_back(p);
+            ratio.push_back(p / w);
+        }
+        const char* layout = scattered ? "scatter" : "ordered";
+        std::printf("%-8s %-24s %10.1f %8.3f %8.3f..%-8.3f\n", layout, "one walk", 1e3 * Median(walk), 1.0, 1.0, 1.0);
+        std::printf("%-8s %-24s %10.1f %8.3f %8.3f..%-8.3f\n", layout, "partial_sort k=100", 1e3 * Median(partial),
+                    Median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                    *std::max_element(ratio.begin(), ratio.end()));
+        if (sink == 42) std::puts("");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--partial")
+        return Partial(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 10000000, argc > 3 ? std::atoi(argv[3]) : 5);
     const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     std::vector<std::string> shapes;
