@@ -21,6 +21,7 @@
 
 #include <tessik/ring_list.h>
 #include <tessik/tessik_sort.h>
+#include "ring_links.h"
 #include "shapes/Shapes.h"
 
 namespace {
@@ -97,12 +98,7 @@ struct RingKind {
     list_head head{&head, &head};
     tessik::ring_list<list_head> ring{head};
     explicit RingKind(const std::vector<int32_t>& v) : pool(v) {
-        for (Item* p : pool.order) {
-            p->link.prev = head.prev;
-            p->link.next = &head;
-            head.prev->next = &p->link;
-            head.prev = &p->link;
-        }
+        for (Item* p : pool.order) tessik::test::AppendToRing(head, p->link);
     }
     std::vector<Rec> Read(std::size_t most) const {
         std::vector<Rec> r;

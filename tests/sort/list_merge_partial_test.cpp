@@ -20,6 +20,7 @@
 #include <tessik/partial_sort.h>
 #include <tessik/ring_list.h>
 #include <tessik/tessik_sort.h>
+#include "ring_links.h"
 #include "shapes/Shapes.h"
 
 namespace {
@@ -170,13 +171,10 @@ TEST(ListPartialSort, ThrowingComparatorLeavesTheListAsItWasOnARing) {
     for (std::size_t at : {1u, 2000u, 3100u}) {
         std::vector<Node> nodes(v.size());
         Node head;
-        head.next = head.prev = &head;
+        tessik::test::MakeEmptyRing(head);
         for (std::size_t i = 0; i < v.size(); ++i) {
             nodes[i].key = v[i];
-            nodes[i].prev = head.prev;
-            nodes[i].next = &head;
-            head.prev->next = &nodes[i];
-            head.prev = &nodes[i];
+            tessik::test::AppendToRing(head, nodes[i]);
         }
         tessik::ring_list<Node> ring(head);
         std::size_t calls = 0;

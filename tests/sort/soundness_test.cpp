@@ -32,6 +32,7 @@
 #include <tessik/sort.h>
 #include <tessik/tessik_sort.h>
 #include "far_arena.h"
+#include "ring_links.h"
 #include "shapes/Shapes.h"
 
 // ---------------------------------------------------------------------------
@@ -475,13 +476,10 @@ void ExpectEntrySound(Entry entry, Answer answer, const std::vector<int32_t>& va
             case Entry::kRingSort: {
                 std::vector<RingNode> nodes(n);
                 RingNode head;
-                head.next = head.prev = &head;
+                test::MakeEmptyRing(head);
                 for (std::size_t i = 0; i < n; ++i) {
                     nodes[i].value = values[i];
-                    nodes[i].prev = head.prev;
-                    nodes[i].next = &head;
-                    head.prev->next = &nodes[i];
-                    head.prev = &nodes[i];
+                    test::AppendToRing(head, nodes[i]);
                 }
                 tessik::ring_list<RingNode> ring(head);
                 const auto collect = [&] {
