@@ -15,6 +15,8 @@ PACKAGES=(
   qt6-multimedia-dev
   # the trace's JSON
   nlohmann-json3-dev
+  # Boost's intrusive lists, sorted by the tests and the list benchmark
+  libboost-dev
   # making and checking the Debian packages and the man pages
   dpkg-dev file lintian desktop-file-utils appstream man-db bsdextrautils
 )

@@ -45,10 +45,12 @@ ${CXX:-c++} -std=c++20 $strict $cflags "$src/examples/consumer/main.cpp" -o "$wo
     { echo "FAIL: the pkg-config consumer does not build with $strict"; exit 1; }
 check "$work/sort_orders_pc"
 
-# Nothing but the library's own files is installed: the two public headers
+# Nothing but the library's own files is installed: its public headers
 # and their detail headers, the CMake package, the pkg-config file and the licence;
 # none of the program's object model.
 unexpected=$(cd "$prefix" && find . -type f | grep -v -e '^./include/tessik/tessik_sort.h$' -e '^./include/tessik/sort.h$' \
+    -e '^./include/tessik/forward_merge_sort.h$' -e '^./include/tessik/merge.h$' \
+    -e '^./include/tessik/partial_sort.h$' -e '^./include/tessik/ring_list.h$' \
     -e '^./include/tessik/detail/[a-z_]*[.]h$' -e '^./share/cmake/TessikSort/TessikSort[A-Za-z-]*[.]cmake$' \
     -e '^./share/pkgconfig/tessik-sort.pc$' -e '^./share/doc/libtessik-sort-dev/LICENSE$' || true)
 [ -z "$unexpected" ] || { echo "FAIL: unexpected files installed: $unexpected"; exit 1; }

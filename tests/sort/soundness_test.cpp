@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <forward_list>
 #include <functional>
 #include <limits>
 #include <list>
@@ -24,9 +25,14 @@
 #include <utility>
 #include <vector>
 
+#include <tessik/forward_merge_sort.h>
+#include <tessik/merge.h>
+#include <tessik/partial_sort.h>
+#include <tessik/ring_list.h>
 #include <tessik/sort.h>
 #include <tessik/tessik_sort.h>
 #include "far_arena.h"
+#include "ring_links.h"
 #include "shapes/Shapes.h"
 
 // ---------------------------------------------------------------------------
@@ -390,6 +396,181 @@ TEST(Soundness, ProjectionCallsWithinTheirBound) {
             EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
             EXPECT_LE(calls, kN * 5 / 2) << calls / static_cast<double>(kN) << " calls an element";
         }
+}
+
+}  // namespace
+}  // namespace tessik
+
+// ---------------------------------------------------------------------------
+// The other lists and entry points under the same comparators: singly
+// linked lists (the relinking sort, projected or not, and the in-place
+// one), a list_head ring, a merge of two lists, the k smallest to the
+// front, and a sub-range. Each must keep every element once (in one of the
+// two lists, for a merge), give comp only values in the nodes, and stay
+// within the same bound on comparisons.
+
+namespace tessik {
+namespace {
+
+enum class Entry { kForwardSort, kForwardSortProjected, kForwardMergeSort, kRingSort, kMerge, kPartialSort, kSubRange };
+
+const char* Name(Entry e) {
+    switch (e) {
+        case Entry::kForwardSort: return "sort of a forward_list";
+        case Entry::kForwardSortProjected: return "sort of a forward_list with projection";
+        case Entry::kForwardMergeSort: return "forward_merge_sort";
+        case Entry::kRingSort: return "sort of a list_head ring";
+        case Entry::kMerge: return "merge";
+        case Entry::kPartialSort: return "partial_sort";
+        case Entry::kSubRange: return "sort of a sub-range";
+    }
+    return "?";
+}
+
+struct RingNode {
+    RingNode* next = nullptr;
+    RingNode* prev = nullptr;
+    int32_t value = 0;
+};
+
+// The nodes each list holds, with their values, in list order.
+template <class L>
+std::vector<std::pair<const int32_t*, uint64_t>> Held(const L& list, std::size_t most) {
+    std::vector<std::pair<const int32_t*, uint64_t>> v;
+    for (auto it = list.begin(); it != list.end() && v.size() <= most; ++it) v.emplace_back(&*it, Judge::Bits(*it));
+    return v;
+}
+
+void ExpectEntrySound(Entry entry, Answer answer, const std::vector<int32_t>& values) {
+    SCOPED_TRACE(::testing::Message() << Name(entry) << ", " << Name(answer) << ", n " << values.size());
+    const std::size_t n = values.size();
+    Judge judge;
+    judge.answer = answer;
+    judge.n = n;
+    judge.throwAt = n / 2 + 1;
+    for (int32_t v : values) judge.known.push_back(Judge::Bits(v));
+    std::sort(judge.known.begin(), judge.known.end());
+    const Comp comp{&judge};
+    const auto key = [](const int32_t& v) { return v; };
+    std::vector<std::pair<const int32_t*, uint64_t>> had, has;
+    bool ordered = false;  // whether the list holds them all in order under kLess
+    try {
+        switch (entry) {
+            case Entry::kForwardSort:
+            case Entry::kForwardSortProjected:
+            case Entry::kForwardMergeSort: {
+                std::forward_list<int32_t> list(values.begin(), values.end());
+                had = Held(list, n);
+                try {
+                    if (entry == Entry::kForwardSort) tessik::sort(list, comp);
+                    else if (entry == Entry::kForwardSortProjected) tessik::sort(list, comp, key);
+                    else tessik::forward_merge_sort(list, comp);
+                } catch (const Thrown&) {
+                    has = Held(list, n + 1);
+                    throw;
+                }
+                has = Held(list, n + 1);
+                ordered = std::is_sorted(list.begin(), list.end());
+                break;
+            }
+            case Entry::kRingSort: {
+                std::vector<RingNode> nodes(n);
+                RingNode head;
+                test::MakeEmptyRing(head);
+                for (std::size_t i = 0; i < n; ++i) {
+                    nodes[i].value = values[i];
+                    test::AppendToRing(head, nodes[i]);
+                }
+                tessik::ring_list<RingNode> ring(head);
+                const auto collect = [&] {
+                    std::vector<std::pair<const int32_t*, uint64_t>> v;
+                    std::size_t k = 0;
+                    for (const RingNode* p = head.next; p != &head && k <= n; p = p->next, ++k) {
+                        EXPECT_EQ(p->next->prev, p) << "links disagree";
+                        v.emplace_back(&p->value, Judge::Bits(p->value));
+                    }
+                    return v;
+                };
+                had = collect();
+                try {
+                    tessik::sort(ring, comp, &RingNode::value);
+                } catch (const Thrown&) {
+                    has = collect();
+                    throw;
+                }
+                has = collect();
+                ordered = std::is_sorted(has.begin(), has.end(),
+                                         [](const auto& a, const auto& b) { return *a.first < *b.first; });
+                break;
+            }
+            case Entry::kMerge: {
+                // Each half sorted first: a merge's inputs.
+                std::vector<int32_t> a(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n / 3));
+                std::vector<int32_t> b(values.begin() + static_cast<std::ptrdiff_t>(n / 3), values.end());
+                std::sort(a.begin(), a.end());
+                std::sort(b.begin(), b.end());
+                std::list<int32_t> list(a.begin(), a.end()), other(b.begin(), b.end());
+                had = Held(list, n);
+                for (const auto& h : Held(other, n)) had.push_back(h);
+                const auto both = [&] {
+                    auto v = Held(list, n + 1);
+                    for (const auto& h : Held(other, n + 1)) v.push_back(h);
+                    return v;
+                };
+                try {
+                    tessik::merge(list, other, comp);
+                } catch (const Thrown&) {
+                    has = both();
+                    throw;
+                }
+                has = both();
+                ordered = other.empty() && std::is_sorted(list.begin(), list.end());
+                break;
+            }
+            case Entry::kPartialSort:
+            case Entry::kSubRange: {
+                std::list<int32_t> list(values.begin(), values.end());
+                had = Held(list, n);
+                try {
+                    if (entry == Entry::kPartialSort) {
+                        tessik::partial_sort(list, 10, comp);
+                    } else {
+                        tessik::sort(list, std::next(list.begin(), static_cast<std::ptrdiff_t>(n / 4)),
+                                     std::next(list.begin(), static_cast<std::ptrdiff_t>(3 * n / 4)), comp);
+                    }
+                } catch (const Thrown&) {
+                    has = Held(list, n + 1);
+                    throw;
+                }
+                has = Held(list, n + 1);
+                EXPECT_EQ(list.size(), n);
+                const auto firstK = std::next(list.begin(), static_cast<std::ptrdiff_t>(std::min<std::size_t>(10, n)));
+                const auto from = std::next(list.begin(), static_cast<std::ptrdiff_t>(n / 4));
+                const auto to = std::next(list.begin(), static_cast<std::ptrdiff_t>(3 * n / 4));
+                ordered = entry == Entry::kPartialSort ? std::is_sorted(list.begin(), firstK) : std::is_sorted(from, to);
+                break;
+            }
+        }
+    } catch (const Thrown&) {
+        EXPECT_EQ(answer, Answer::kThrows);
+    }
+    std::sort(had.begin(), had.end());
+    std::sort(has.begin(), has.end());
+    EXPECT_TRUE(had == has) << "elements lost, doubled or changed";
+    EXPECT_EQ(judge.strangers, 0u) << "comp was given values that are in no node";
+    EXPECT_LE(judge.calls, MostComparisons(n, false));
+    if (answer == Answer::kLess) EXPECT_TRUE(ordered);
+}
+
+constexpr Entry kEntries[] = {Entry::kForwardSort, Entry::kForwardSortProjected, Entry::kForwardMergeSort,
+                              Entry::kRingSort,    Entry::kMerge,               Entry::kPartialSort,
+                              Entry::kSubRange};
+
+TEST(Soundness, OtherListsAndEntryPointsUnderEveryComparator) {
+    for (Shape shape : {Shape::Random, Shape::Sorted, Shape::Reversed, Shape::FewDistinct, Shape::NearlySorted})
+        for (std::size_t n : {0, 1, 2, 3, 17, 100, 1025, 9000, 20000})
+            for (Answer answer : kAnswers)
+                for (Entry entry : kEntries) ExpectEntrySound(entry, answer, Values<int32_t>(shape, n, false));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 // What the relinking sort does to a list: move one node, and count it.
 
+#include <concepts>
 #include <cstddef>
 #include <iterator>
 #include <list>
@@ -22,11 +23,20 @@ inline constexpr bool is_std_list = false;
 template <class T, class A>
 inline constexpr bool is_std_list<std::list<T, A>> = true;
 
+// A list that says it keeps its size as it goes (Boost.Intrusive's lists
+// with constant_time_size, the default) is trusted as std::list is.
+template <class L>
+concept keeps_size = requires(L& list) {
+    requires bool(L::constant_time_size);
+    { list.size() } -> std::convertible_to<std::size_t>;
+};
+
 // The array is sized by the count, so a size() that may be wrong is not
-// trusted: only std::list's is taken, other lists are counted.
+// trusted: only std::list's is taken (and that of a list that keeps its
+// size, above), other lists are counted.
 template <class L>
 std::size_t counted_size(L& list) {
-    if constexpr (is_std_list<L>)
+    if constexpr (is_std_list<L> || keeps_size<L>)
         return list.size();
     else
         return static_cast<std::size_t>(std::distance(list.begin(), list.end()));

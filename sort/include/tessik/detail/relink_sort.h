@@ -33,7 +33,9 @@
 #include <tessik/detail/radix_sort.h>
 #include <tessik/detail/relink.h>
 #include <tessik/detail/run_merge_sorts.h>
+#include <tessik/detail/singly_linked.h>
 #include <tessik/detail/splice_by_key.h>
+#include <tessik/detail/sub_range_sort.h>
 
 namespace tessik::detail {
 
@@ -135,8 +137,29 @@ private:
     run_sorter<Entries> sorter_;
 };
 
+// Singly linked lists: detail/forward_relink_sort.h.
+template <class L, class Comp, class Proj>
+void sort_singly_linked(L& list, Comp& comp, Proj& proj);
+
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
+
+    template <splice_after_list L, class Comp = std::less<>, class Proj = std::identity>
+        requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                 const_order<L, Comp, Proj>
+    void operator()(L& list, Comp comp = {}, Proj proj = {}) const {
+        sort_singly_linked(list, comp, proj);
+    }
+
+    // A sub-range [first, last) in place: detail/sub_range_sort.h.
+    template <splice_list L, class Comp = std::less<>, class Proj = std::identity>
+        requires makes_empty_like<L> &&
+                 std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                 const_order<L, Comp, Proj>
+    void operator()(L& list, typename L::iterator first, typename L::iterator last, Comp comp = {},
+                    Proj proj = {}) const {
+        sort_sub_range(list, first, last, *this, comp, proj);
+    }
 
     template <splice_list L, class Comp = std::less<>, class Proj = std::identity>
         requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
@@ -203,3 +226,5 @@ private:
 };
 
 }  // namespace tessik::detail
+
+#include <tessik/detail/forward_relink_sort.h>
