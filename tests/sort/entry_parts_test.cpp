@@ -56,7 +56,10 @@ struct coin_entries {
 std::vector<entry> Entries(Shape shape, std::size_t n, uint32_t range) {
     const std::vector<int32_t> keys = MakeValues(shape, static_cast<int32_t>(n), 20270104u, range);
     std::vector<entry> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = entry{keys[i] - static_cast<int32_t>(range / 2), static_cast<uint32_t>(i)};
+    // Shifted so that about half are negative (wrapping, for the shapes that
+    // use the whole 32-bit range).
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = entry{static_cast<int32_t>(static_cast<uint32_t>(keys[i]) - range / 2), static_cast<uint32_t>(i)};
     return v;
 }
 
