@@ -268,14 +268,14 @@ constexpr Answer kAnswers[] = {Answer::kLess,   Answer::kLessEqual, Answer::kRan
                                Answer::kCyclic, Answer::kTurns,     Answer::kThrows};
 
 // Every size up to a few hundred that crosses a boundary of the sorts'
-// parts, and a few large ones (past the sizes where the nearly sorted and
-// few-distinct paths and digits start).
+// parts, and a few large ones: past where drop-merge (parts of 1,024), the
+// splice by key (lists of 8,192) and digits (parts of 16,384) start.
 std::vector<std::size_t> Sizes(bool large) {
     std::vector<std::size_t> sizes;
     for (std::size_t n = 0; n <= 80; ++n) sizes.push_back(n);
     for (std::size_t n : {95, 96, 97, 127, 128, 129, 200, 255, 256, 257, 300, 500}) sizes.push_back(n);
     if (large)
-        for (std::size_t n : {1025, 3001, 9000, 20000, 70001}) sizes.push_back(n);
+        for (std::size_t n : {1025, 3001, 9000, 30000}) sizes.push_back(n);
     return sizes;
 }
 
@@ -289,9 +289,11 @@ std::vector<T> Values(Shape shape, std::size_t n, bool nan) {
     return v;
 }
 
-// int32 elements (kept in the array as keys beside 32-bit node offsets;
-// projected, the same), every shape, both layouts.
-TEST(Soundness, Int32UnderEveryComparatorAndShape) {
+// Every shape, size, comparator, sort and layout for one element type (the
+// larger sizes in memory order, and not for tessik_sort, whose rule is
+// quadratic-ish on some of them).
+template <class T>
+void ExpectSoundEverywhere(bool nan) {
     for (const ShapeInfo& shape : AllShapes())
         for (std::size_t n : Sizes(true))
             for (Answer answer : kAnswers)
@@ -299,25 +301,17 @@ TEST(Soundness, Int32UnderEveryComparatorAndShape) {
                     for (bool scattered : {false, true}) {
                         if (n > 500 && (scattered || sorter == Sorter::kTessikSort)) continue;
                         SCOPED_TRACE(shape.name);
-                        ExpectSound<std::list<int32_t>>(sorter, answer, Values<int32_t>(shape.shape, n, false),
-                                                        scattered);
+                        ExpectSound<std::list<T>>(sorter, answer, Values<T>(shape.shape, n, nan), scattered);
                     }
 }
 
-// doubles (compared in their nodes; projected, kept as keys beside the
-// iterators), with NaN among them under <, as in the other comparators.
-TEST(Soundness, DoublesWithNaNUnderEveryComparatorAndShape) {
-    for (const ShapeInfo& shape : AllShapes())
-        for (std::size_t n : Sizes(true))
-            for (Answer answer : kAnswers)
-                for (Sorter sorter : kSorters)
-                    for (bool scattered : {false, true}) {
-                        if (n > 500 && (scattered || sorter == Sorter::kTessikSort)) continue;
-                        SCOPED_TRACE(shape.name);
-                        ExpectSound<std::list<double>>(sorter, answer, Values<double>(shape.shape, n, true),
-                                                       scattered);
-                    }
-}
+// int32 elements: kept in the array as keys beside 32-bit node offsets;
+// projected, the same.
+TEST(Soundness, Int32UnderEveryComparatorAndShape) { ExpectSoundEverywhere<int32_t>(false); }
+
+// doubles: compared in their nodes; projected, kept as keys beside the
+// iterators. NaN among them under <, as in the other comparators.
+TEST(Soundness, DoublesWithNaNUnderEveryComparatorAndShape) { ExpectSoundEverywhere<double>(true); }
 
 // 64 values holding NaN under std::less<double>: the smallest list whose
 // merges once ran past their runs.

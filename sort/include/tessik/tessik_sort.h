@@ -20,7 +20,7 @@
 // 16-24 with a projection to a larger key), the fastest:
 //
 //   tessik::sort                  stable; sort(list), sort(list, comp),
-//                                 sort(list, comp, proj): see detail/relink_sort.h
+//                                 sort(list, comp, proj): see <tessik/sort.h>
 //
 // The first three each take these arguments (comp defaults to std::less<>{}):
 //
@@ -43,14 +43,7 @@
 // counted; the sort stays correct and within its stack, but its merge order
 // is then no longer the powersort one.
 //
-// How they work (the full account is in detail/run_merge.h). A forward pass
-// takes the runs already in order (a first pair out of order is swapped, and
-// equal elements continue a run; power_sort goes on from such a pair while
-// the elements strictly descend, relinking each in front of the run, so that
-// a descending stretch is one run). Two neighbouring runs merge by block moves:
-// while scanning the lower run, the longest block of the upper run that
-// belongs in front of the current element is spliced there in one step, so
-// input that is partly in order costs few moves and few comparisons.
+// How they work: docs/run-merge-sorts.md.
 //
 // Guarantees:
 // - Input already in order costs n - 1 comparisons and no moves (all three);

@@ -1,91 +1,11 @@
 #pragma once
 
-// The run-merge sort of a linked list by relinking, in one place: the run
-// detection, the block merge, the run stack and its two merge rules. The
-// generic sorts of <tessik/tessik_sort.h> and the program's engine both run
-// this code, each on its own list through an `Ops` type (below).
-//
-// Runs. A single forward pass cuts the list into natural runs: stretches in
-// which no element must come strictly before its predecessor. A run starts
-// with two nodes; if they are out of order they are swapped first (one
-// move), so every run but one that ends the list has at least two nodes.
-// Equal elements continue a run, and a run of equal values is one run.
-// Under the power rule, a run whose first pair was out of order goes on
-// instead while each element comes strictly before its predecessor, each
-// relinked in front of the run (one move a node): descending stretches,
-// reversed input above all, are one run rather than runs of two to merge.
-// (The Tessik rule keeps the swap alone: its counts are the engine's.)
-//
-// The run stack. Runs found so far wait on a stack, bottom first, each
-// described by a run record (First, Last, Count). The pending runs lie next
-// to each other in the list in stack order, each in order. A merge rule says
-// when the two runs at the top merge into the lower record; at the end of the
-// list the whole stack merges down from the top.
-//   - The Tessik rule: after each new run is pushed, merge while the run below
-//     the top is not longer than the top. So the Counts strictly decrease
-//     from the bottom up. A random million leaves about 30 runs pending; an
-//     order built for it (runs of lengths k, k - 1, ..., 2, each starting
-//     below the end of the one before) keeps every run pending and is then
-//     merged from the smallest up, re-scanning the growing run each time:
-//     about k^3 / 6 comparisons for about k^2 / 2 elements (471 million for
-//     a million, where a random million costs 20 million).
-//   - The power rule (powersort, Munro and Wild, "Nearly-Optimal Mergesorts",
-//     2018): each boundary between two runs gets a power from where the runs
-//     lie in the list; runs whose boundary power is greater than the new one
-//     merge first. The powers strictly increase from the bottom up, so the
-//     stack never holds more than 64 runs, and the merges cost at most about
-//     n log2 n comparisons, close to the optimum for the run lengths.
-//
-// The merge. A merge never copies an element. The lower run A is scanned with
-// node1 while node2 waits at the first unplaced node of the upper run B. When
-// node2 must come strictly before node1, the block of B from node2 on that
-// belongs in front of node1 is gathered and moved there in one relinking.
-// How far a block gathers is the gather rule: `not_after` goes on while node1
-// does not come strictly before the next node of B, so equal elements of B
-// join it and land in front of their equal in A (fewer, longer moves; not
-// stable); `strict` goes on only while the next node of B comes strictly
-// before node1 (stable). A move is one relinking of the list: the swap of a
-// run's first pair, a node of a descending run relinked in front of it (the
-// power rule's runs: above), or one block moved by a merge. Every merge
-// ends with exactly one counted move: the last block of B moved into A, or
-// B's remaining tail "moved" behind A's last node, where it already is.
-// Input already in order therefore costs n - 1 comparisons and no move.
-//
-// Invariants, checked by TESSIK_ASSERT when TESSIK_ENABLE_ASSERTS is defined
-// (the sanitizer build defines it): the Tessik rule's Counts strictly
-// decrease up the stack; the power rule's powers strictly increase and its
-// stack stays within 64 entries; a merge that walks a run to its end has
-// walked exactly that run's Count nodes.
-//
-// An `Ops` type (the concept run_ops) is the core's view of one list and its
-// comparator:
-//
-//   using node                    a cheap handle: a node pointer or an iterator
-//   node first()                  the list's first node
-//   bool at_end(node)             past the last node
-//   node next(node)
-//   bool after(a, b)              b must come strictly before a  (one comparison)
-//   bool not_before(a, b)         a need not come strictly before b (one comparison)
-//   void move_to_next(n)          swap n with its successor
-//   void move_before(pos, first, last)     the block [first, last] in front of pos
-//   void move_before_upto(pos, first, end) the block [first, end) in front of pos
-//
-// and may have any of these hooks, each called only where the Ops has it:
-//
-//   prefetch(n)                   n is about to be read (only a node that holds
-//                                 an element)
-//   address(n)                    a pointer to where n lies in memory (never
-//                                 read through): lets the read-ahead skip
-//                                 stretches whose nodes lie close together
-//   run_found(first, last, count) the forward pass found a run
-//   tail_kept(first, last)        the counted move of B's tail, already in place
-//   merge_begin(level, a, b)      runs a (at stack level `level`, from the
-//                                 bottom) and b (level + 1) are about to merge
-//   merge_end(level, r, node1, node2, node2start)
-//                                 r is the merged run; where node1, node2 and
-//                                 the last gathered block's start stopped
-//   power(level, p)               the power rule's boundary power between the
-//                                 run at `level` and the next one
+// The run-merge sort of a linked list by relinking, in one place: run
+// detection, the block merge, the run stack with its two merge rules (the
+// Tessik rule, the power rule) and the read-ahead. The generic sorts of
+// <tessik/tessik_sort.h> and the program's engine both run this code, each
+// on its own list through an `Ops` type (the concept run_ops below lists its
+// members and hooks). The design: docs/run-merge-sorts.md.
 
 #include <algorithm>
 #include <bit>
