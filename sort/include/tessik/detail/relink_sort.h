@@ -149,12 +149,10 @@ struct relink_sort_fn {
         if (n < 2) return;
         const order_check checked = check_order<keys_kept<It, Comp, Proj>()>(list, n, comp, proj);
         if (checked.in_order) return;
-        // A short list whose first pair descends goes on to the check for
-        // descent, which reverses a descending one at a comparison a pair.
-        if (n <= kShortMax && !checked.descends) {
+        if (n <= kShortMax) {
             using entries = short_entries_for<It, Comp, Proj>;
             entries e = make_entries<entries>(comp, proj, list.begin());
-            return short_sort(list, e, n);
+            return short_sort(list, e, n, checked.descends);
         }
         using entries = entries_for<It, Comp, Proj>;
         entries e = make_entries<entries>(comp, proj, list.begin());

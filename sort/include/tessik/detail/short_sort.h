@@ -18,13 +18,37 @@ inline constexpr std::size_t kShortMax = 32;
 
 // Sorts the list's n nodes (2 <= n <= kShortMax) with entries that always
 // hold their node (not the packed ones, whose offsets may not fit).
+// Where the first pair strictly descends (`descends`, as the check for
+// order found it), the rest is checked for descent first, one comparison a
+// pair and two a tie, as the long path does: a list wholly descending is
+// reversed, each block of equal neighbours kept in its order.
 template <class L, class Entries>
-void short_sort(L& list, Entries& e, std::size_t n) {
+void short_sort(L& list, Entries& e, std::size_t n, bool descends) {
     using entry = typename Entries::entry;
     TESSIK_ASSERT(n >= 2 && n <= kShortMax);
     entry a[kShortMax];
     auto it = list.begin();
     for (std::size_t i = 0; i < n; ++i, ++it) a[i] = e.make(it);
+    const auto end = list.end();
+    if (descends) {
+        bool tie[kShortMax] = {};  // tie[k]: a[k] and a[k + 1] are equal
+        bool whole = true;
+        for (std::size_t k = 1; k + 1 < n && whole; ++k) {
+            if (e.less(a[k + 1], a[k])) continue;
+            if (e.less(a[k], a[k + 1])) whole = false;
+            else tie[k] = true;
+        }
+        if (whole) {
+            // Relinked from the back; a block of equal entries a[s, t] from its front.
+            for (std::size_t t = n; t > 0;) {
+                std::size_t s = t - 1;
+                while (s > 0 && tie[s - 1]) --s;
+                for (std::size_t k = s; k < t; ++k) relink_before(list, end, e.node(a[k]));
+                t = s;
+            }
+            return;
+        }
+    }
     // Each entry moves left past the entries it strictly precedes: ties keep
     // their order, and the place stays in the array whatever comp answers.
     // Where a comparison costs more than a move (nodes, text), the place is
@@ -46,7 +70,6 @@ void short_sort(L& list, Entries& e, std::size_t n) {
         }
         a[j] = x;
     }
-    const auto end = list.end();
     for (std::size_t i = 0; i < n; ++i) relink_before(list, end, e.node(a[i]));
 }
 
