@@ -219,13 +219,18 @@ template <class Key, std::size_t most>
 inline constexpr bool plain_key =
     std::is_trivially_copyable_v<Key> && std::is_default_constructible_v<Key> && sizeof(Key) <= most;
 
-// A projection's key is kept in the entry when it is a small plain value.
+// A projection's key is kept in the entry when it is a small plain value;
+// without a projection, the element itself when it is a number (comparing a
+// copy of a number is comparing it), whatever the comparator: a
+// std::list<int64_t> or <double> under a lambda sorts as it would with the
+// value projected.
 template <class It, class Proj>
 constexpr bool keep_keys() {
+    using key = projected_key<It, Proj>;
     if constexpr (std::is_same_v<Proj, std::identity>)
-        return false;
+        return plain_key<key, 16> && (std::is_arithmetic_v<key> || std::is_enum_v<key>);
     else
-        return plain_key<projected_key<It, Proj>, 16>;
+        return plain_key<key, 16>;
 }
 
 // A key of at most 4 bytes goes in an 8-byte entry with where its node is:
@@ -288,6 +293,13 @@ struct layout_of<It, Comp, Proj, entry_layout::keyed> {
 
 template <class It, class Comp, class Proj>
 using entries_for = typename layout_of<It, Comp, Proj>::type;
+
+// The short path's entries (short_sort.h): the same, but a packed key is
+// kept beside its whole iterator, which holds any node wherever it lies.
+template <class It, class Comp, class Proj>
+using short_entries_for =
+    std::conditional_t<choose_layout<It, Comp, Proj>() == entry_layout::packed,
+                       keyed_entries<It, projected_key<It, Proj>, Comp, Proj>, entries_for<It, Comp, Proj>>;
 
 // The entries of a list whose first node is at `first`.
 template <class Entries, class It, class Comp, class Proj>

@@ -14,6 +14,7 @@
 //   drop_merge.h     a part nearly in order
 //   radix_sort.h     a part of integer keys whose runs overlap
 //   relink.h         the sorted parts merged into the list in one pass
+//   short_sort.h     a short list: insertion sort on the stack, no buffer
 
 #include <algorithm>
 #include <cstddef>
@@ -33,6 +34,7 @@
 #include <tessik/detail/radix_sort.h>
 #include <tessik/detail/relink.h>
 #include <tessik/detail/run_merge_sorts.h>
+#include <tessik/detail/short_sort.h>
 #include <tessik/detail/singly_linked.h>
 #include <tessik/detail/splice_by_key.h>
 #include <tessik/detail/sub_range_sort.h>
@@ -170,6 +172,11 @@ struct relink_sort_fn {
         if (n < 2) return;
         const order_check checked = check_order<keys_kept<It, Comp, Proj>()>(list, n, comp, proj);
         if (checked.in_order) return;
+        if (n <= kShortMax) {
+            using entries = short_entries_for<It, Comp, Proj>;
+            entries e = make_entries<entries>(comp, proj, list.begin());
+            return short_sort(list, e, n, checked.descends);
+        }
         using entries = entries_for<It, Comp, Proj>;
         entries e = make_entries<entries>(comp, proj, list.begin());
         sort_with(list, n, checked.descends, e, comp, proj);
