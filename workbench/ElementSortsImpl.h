@@ -257,50 +257,21 @@ std::unique_ptr<PreparedSort> PrepareWith(Contender contender, std::span<const i
 
 
 // Each element's type, whether it is ordered by the order itself, and its maker.
+template <class E, bool isNatural, class Make = Made<E>>
+struct Traits {
+    using type = E;
+    static constexpr bool natural = isNatural;
+    using make = Make;
+};
 template <Element element>
 struct ElementTraits;
-template <>
-struct ElementTraits<Element::Int32> {
-    using type = int32_t;
-    static constexpr bool natural = true;
-    using make = Made<int32_t>;
-};
-template <>
-struct ElementTraits<Element::Record64> {
-    using type = Record64;
-    static constexpr bool natural = false;
-    using make = Made<Record64>;
-};
-template <>
-struct ElementTraits<Element::String16> {
-    using type = std::string;
-    static constexpr bool natural = false;
-    using make = Made<std::string>;
-};
-template <>
-struct ElementTraits<Element::Int64> {
-    using type = int64_t;
-    static constexpr bool natural = true;
-    using make = Made<int64_t>;
-};
-template <>
-struct ElementTraits<Element::Double> {
-    using type = double;
-    static constexpr bool natural = true;
-    using make = Made<double>;
-};
-template <>
-struct ElementTraits<Element::Pair> {
-    using type = Pair;
-    static constexpr bool natural = true;
-    using make = Made<Pair>;
-};
-template <>
-struct ElementTraits<Element::String48> {
-    using type = std::string;
-    static constexpr bool natural = true;
-    using make = MadeString48;
-};
+template <> struct ElementTraits<Element::Int32> : Traits<int32_t, true> {};
+template <> struct ElementTraits<Element::Record64> : Traits<Record64, false> {};
+template <> struct ElementTraits<Element::String16> : Traits<std::string, false> {};
+template <> struct ElementTraits<Element::Int64> : Traits<int64_t, true> {};
+template <> struct ElementTraits<Element::Double> : Traits<double, true> {};
+template <> struct ElementTraits<Element::Pair> : Traits<Pair, true> {};
+template <> struct ElementTraits<Element::String48> : Traits<std::string, true, MadeString48> {};
 
 template <Element element, class Order>
 std::unique_ptr<PreparedSort> PrepareAs(Contender contender, std::span<const int32_t> values,
