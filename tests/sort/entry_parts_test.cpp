@@ -56,7 +56,10 @@ struct coin_entries {
 std::vector<entry> Entries(Shape shape, std::size_t n, uint32_t range) {
     const std::vector<int32_t> keys = MakeValues(shape, static_cast<int32_t>(n), 20270104u, range);
     std::vector<entry> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = entry{keys[i] - static_cast<int32_t>(range / 2), static_cast<uint32_t>(i)};
+    // Shifted so that about half are negative (wrapping, for the shapes that
+    // use the whole 32-bit range).
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = entry{static_cast<int32_t>(static_cast<uint32_t>(keys[i]) - range / 2), static_cast<uint32_t>(i)};
     return v;
 }
 
@@ -101,7 +104,7 @@ void ExpectRunSortStable() {
                 Array a(input);
                 uint64_t calls = 0;
                 vector_entries<Cheap> e{&calls};
-                detail::run_sorter<vector_entries<Cheap>> sorter(e, a.part(), a.part() + n);
+                detail::run_sorter<vector_entries<Cheap>> sorter(e, a.all.data(), a.all.data() + a.all.size());
                 const std::size_t first = sorter.take_run(a.part(), n);
                 ASSERT_GE(first, 1u);
                 ASSERT_LE(first, n);
@@ -131,7 +134,7 @@ TEST(EntryParts, DropMergeKeepsTheStableOrderAndStopsEarlyOnRandomInput) {
                 Array a(input);
                 uint64_t calls = 0;
                 vector_entries<true> e{&calls};
-                detail::run_sorter<vector_entries<true>> sorter(e, a.part(), a.part() + n);
+                detail::run_sorter<vector_entries<true>> sorter(e, a.all.data(), a.all.data() + a.all.size());
                 const std::size_t first = sorter.take_run(a.part(), n);
                 if (first >= n) continue;
                 const auto sortPart = [&](entry* d, std::size_t m, entry* spare) {
@@ -170,7 +173,7 @@ void ExpectRadixStable() {
                 uint64_t calls = 0;
                 using E = vector_entries<true, Order>;
                 E e{&calls};
-                detail::run_sorter<E> sorter(e, a.part(), a.part() + n);
+                detail::run_sorter<E> sorter(e, a.all.data(), a.all.data() + a.all.size());
                 const std::size_t first = sorter.take_run(a.part(), n);
                 if (first >= n) continue;
                 const auto plan = detail::plan_radix<E>(a.part(), first, n);
@@ -204,7 +207,7 @@ TEST(EntryParts, RandomAnswersLeaveAPermutation) {
         const std::vector<entry> input = Entries(Shape::Random, n, 1000);
         Array a(input);
         coin_entries e{&coin};
-        detail::run_sorter<coin_entries> sorter(e, a.part(), a.part() + n);
+        detail::run_sorter<coin_entries> sorter(e, a.all.data(), a.all.data() + a.all.size());
         const std::size_t first = sorter.take_run(a.part(), n);
         ASSERT_LE(first, n);
         std::size_t sorted = first;
