@@ -300,9 +300,12 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(chbSound, &QCheckBox::toggled, this, [this](bool on) {
         const QString error = fSound->setEnabled(on);
         if (!error.isEmpty()) {
+            // Said where it is seen: a box that looks live but never checks puzzles.
             const QSignalBlocker quiet(chbSound);
             chbSound->setChecked(false);
             chbSound->setToolTip(error);
+            chbSound->setText(tr("S&ound: none here"));
+            chbSound->setEnabled(false);
         }
         sldVolume->setEnabled(fSound->Enabled());
     });

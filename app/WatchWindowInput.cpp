@@ -51,12 +51,19 @@ void WatchWindow::BuildInputMenu() {
         return a;
     };
     add(tr("&Type or paste values…"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] {
-        bool ok = false;
-        const QString text = QInputDialog::getMultiLineText(
-            this, tr("Your values"), tr("Whole numbers, separated by spaces, commas or new lines (at most %1):")
-                                         .arg(Count(kMaxValues)),
-            {}, &ok);
-        if (ok) Complain(WatchText(text, tr("typed in")));
+        // A refused text comes back to be mended, not typed again.
+        QString text;
+        for (;;) {
+            bool ok = false;
+            text = QInputDialog::getMultiLineText(
+                this, tr("Your values"),
+                tr("Whole numbers, separated by spaces, commas or new lines (at most %1):").arg(Count(kMaxValues)),
+                text, &ok);
+            if (!ok) return;
+            const QString error = WatchText(text, tr("typed in"));
+            if (error.isEmpty()) return;
+            Complain(error);
+        }
     });
     add(tr("Open a file of &values…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] {
         const QString path = QFileDialog::getOpenFileName(this, tr("Open a file of values"), {},

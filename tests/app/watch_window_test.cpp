@@ -193,6 +193,9 @@ TEST_F(WatchWindowTest, SoundIsOffUntilAskedAndWithoutAnOutputSaysSo) {
     } else {
         EXPECT_TRUE(window.chbSound->toolTip().contains("sound output")) << window.chbSound->toolTip().toStdString();
         EXPECT_FALSE(window.sldVolume->isEnabled());
+        // and the box itself says so, greyed out
+        EXPECT_FALSE(window.chbSound->isEnabled());
+        EXPECT_TRUE(window.chbSound->text().contains("none here"));
     }
     window.Step(1, WatchWindow::StepUnit::Comparison);
     EXPECT_GT(window.Position(), 0u);
