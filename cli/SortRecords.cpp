@@ -323,6 +323,7 @@ void SortedLines::SortWithEngine() {
         int64_t v = 0;
         for (char c : digits) {
             plain = plain && c >= '0' && c <= '9';
+            if (!plain) break;  // refused below; reading a long token on would overflow v
             v = v * 10 + (c - '0');
         }
         if (negative) v = -v;
