@@ -353,9 +353,9 @@ std::string ParsePosition(std::string_view& s, bool atStart, SortKey& key, int64
 
 }  // namespace
 
-std::string ParseKey(std::string_view spec, SortKey& key) {
-    const std::string whole = "invalid field specification '" + std::string(spec) + "'";
-    std::string_view s = spec;
+std::string ParseKey(std::string_view keyArg, SortKey& key) {
+    const std::string whole = "invalid field specification '" + std::string(keyArg) + "'";
+    std::string_view s = keyArg;
     std::string error = ParsePosition(s, true, key, key.startField, key.startChar, whole);
     if (error.empty() && !s.empty()) {
         s.remove_prefix(1);  // the comma

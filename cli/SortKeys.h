@@ -75,7 +75,7 @@ int64_t CachedGeneral(std::string_view key);
 int64_t CachedHuman(std::string_view key);
 
 // Parses a -k value ("2,2nr", "1.3b,1.5"). Returns an error text, or empty.
-std::string ParseKey(std::string_view spec, SortKey& key);
+std::string ParseKey(std::string_view keyArg, SortKey& key);
 
 // Applies an order letter (b n g h r) to key; false for any other.
 bool ApplyKeyFlag(char flag, SortKey& key, bool atStart);

@@ -71,7 +71,7 @@ TEST(SortKeysTest, NumbersCompareAsGnuSortComparesThem) {
 
 TEST(SortKeysTest, FieldsAndCharactersAsGnuSortCutsThem) {
     struct Case {
-        const char* spec;
+        const char* keyArg;
         int separator;
         const char* line;
         const char* key;
@@ -91,9 +91,9 @@ TEST(SortKeysTest, FieldsAndCharactersAsGnuSortCutsThem) {
         {"2,1", ',', "a,b", ""},  // ends before it starts
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.spec) + " on '" + c.line + "'");
+        SCOPED_TRACE(std::string(c.keyArg) + " on '" + c.line + "'");
         SortKey key;
-        ASSERT_EQ(ParseKey(c.spec, key), "");
+        ASSERT_EQ(ParseKey(c.keyArg, key), "");
         LineOrder order;
         order.separator = c.separator;
         EXPECT_EQ(order.KeyOf(c.line, key), std::string_view(c.key));
