@@ -99,9 +99,9 @@ public:
         relinker<L, Entries>(list_, e_, a_).run(bounds, 1);
     }
 
-private:
     // The per-part decision: d[0, left) are the entries left, the part aims
-    // at `target` of them, buf holds at least (target + 1) / 2.
+    // at `target` of them, buf holds at least (target + 1) / 2. (The pooled
+    // sort calls it on its whole array.)
     part_sorted sort_part(entry* d, std::size_t left, std::size_t target, entry* buf, bool mayDropMerge) {
         for (std::size_t i = 0; i < run_sorter<Entries>::kAhead; ++i) sorter_.prefetch_at(d + i);
         std::size_t len = sorter_.take_run(d, left);
@@ -132,6 +132,7 @@ private:
         return {target, std::max(used, sorter_.sort_runs(d, len, target, buf))};
     }
 
+private:
     L& list_;
     Entries& e_;
     entry* const a_;
@@ -143,6 +144,21 @@ private:
 template <class L, class Comp, class Proj>
 void sort_singly_linked(L& list, Comp& comp, Proj& proj);
 
+}  // namespace tessik::detail
+
+namespace tessik {
+template <class T>
+struct node_pool;
+}  // namespace tessik
+
+namespace tessik::detail {
+
+// A list whose nodes all lie in one array: detail/pool_sort.h, from
+// <tessik/pool_sort.h> (which names tessik::pool, so is included wherever
+// this is called).
+template <class L, class T, class Comp, class Proj>
+void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj);
+
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
 
@@ -151,6 +167,14 @@ struct relink_sort_fn {
                  const_order<L, Comp, Proj>
     void operator()(L& list, Comp comp = {}, Proj proj = {}) const {
         sort_singly_linked(list, comp, proj);
+    }
+
+    // Every node in one array: <tessik/pool_sort.h>.
+    template <splice_list L, class T, class Comp = std::less<>, class Proj = std::identity>
+        requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                 const_order<L, Comp, Proj>
+    void operator()(L& list, node_pool<T> pool, Comp comp = {}, Proj proj = {}) const {
+        sort_pooled(list, pool, comp, proj);
     }
 
     // A sub-range [first, last) in place: detail/sub_range_sort.h.
