@@ -21,6 +21,7 @@
 #include <tessik/detail/buffer.h>
 #include <tessik/detail/config.h>
 #include <tessik/detail/fill.h>
+#include <tessik/detail/prefetch.h>
 
 namespace tessik::detail {
 
@@ -77,6 +78,8 @@ bool walk_pool(L& list, Entries& e, const Geometry& g, typename Entries::entry* 
             if (s < head) {
                 i = s * S;
                 it = list.iterator_to(*g.at(i));
+                // The cuts are known ahead: the one a chain takes K segments on.
+                if (s + K < head) prefetch_address(g.at((s + K) * S));
             } else {
                 it = list.begin();
                 i = g.index_of(std::addressof(*it));
@@ -98,15 +101,20 @@ bool walk_pool(L& list, Entries& e, const Geometry& g, typename Entries::entry* 
     };
     std::size_t live = 0;
     while (live < K && start(live)) ++live;
+    It nx[K];
     while (live > 0 && ok) {
+        // Each chain's next node first, so that all the round's misses are
+        // in flight at once; then the nodes are recorded.
+        for (std::size_t c = 0; c < live; ++c) nx[c] = std::next(at[c]);
         for (std::size_t c = 0; c < live;) {
             put_entry(scratch, std::size_t{blk[c]} * B + fill[c], e.make(at[c], idx[c]));
             ++fill[c];
             ++len[c];
-            ++at[c];
+            at[c] = nx[c];
             std::uint32_t ends = kEnd;
             bool done = at[c] == stop;
             if (!done) {
+                prefetch_address(std::addressof(*at[c]));
                 const std::size_t i = g.index_of(std::addressof(*at[c]));
                 if (i == n) {
                     ok = false;
@@ -124,12 +132,14 @@ bool walk_pool(L& list, Entries& e, const Geometry& g, typename Entries::entry* 
                     if (!ok) break;
                     --live;
                     at[c] = at[live];
+                    nx[c] = nx[live];
                     idx[c] = idx[live];
                     seg[c] = seg[live];
                     len[c] = len[live];
                     fill[c] = fill[live];
                     blk[c] = blk[live];
                     first[c] = first[live];
+                    // The chain moved here has not been recorded this round.
                     continue;
                 }
             } else if (fill[c] == B) {
