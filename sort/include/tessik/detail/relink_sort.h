@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include <tessik/detail/array_sort.h>
 #include <tessik/detail/buffer.h>
@@ -159,8 +160,44 @@ namespace tessik::detail {
 template <class L, class T, class Comp, class Proj>
 void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj);
 
+// comp, counting its calls into *count: the statistics form of the sort.
+// Its order is comp's, and digits and text heads are used as for comp
+// (standard_order looks through it), so the sort takes the same paths.
+template <class Comp>
+struct counted_order {
+    using counted = Comp;
+    mutable Comp comp;
+    std::uint64_t* count;
+    template <class A, class B>
+    bool operator()(A&& a, B&& b) const {
+        ++*count;
+        return std::invoke(comp, std::forward<A>(a), std::forward<B>(b));
+    }
+};
+
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
+
+    // With statistics: stats.comparisons is every call of comp; moves and
+    // runs are not counted here (0). The list sorted as without them.
+    template <class L, class Comp, class Proj>
+        requires(splice_list<L> || splice_after_list<L>) &&
+                std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                const_order<L, Comp, Proj>
+    void operator()(L& list, Comp comp, Proj proj, sort_stats& stats) const {
+        stats = {};
+        (*this)(list, counted_order<Comp>{std::move(comp), &stats.comparisons}, std::move(proj));
+    }
+    template <class L, class Comp>
+        requires(splice_list<L> || splice_after_list<L>)
+    void operator()(L& list, Comp comp, sort_stats& stats) const {
+        (*this)(list, std::move(comp), std::identity{}, stats);
+    }
+    template <class L>
+        requires(splice_list<L> || splice_after_list<L>)
+    void operator()(L& list, sort_stats& stats) const {
+        (*this)(list, std::less<>{}, std::identity{}, stats);
+    }
 
     template <splice_after_list L, class Comp = std::less<>, class Proj = std::identity>
         requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
