@@ -27,12 +27,10 @@
 
 namespace {
 
-using tessik::Shape;
-namespace bi = boost::intrusive;
-
 using tessik::test::Item;
 using tessik::test::list_head;
 using tessik::test::OwnerOf;
+using tessik::Shape;
 
 // The objects, in one vector, linked in memory order or shuffled.
 struct Objects {
@@ -48,7 +46,7 @@ struct Objects {
     }
 };
 
-using BoostList = bi::list<Item>;
+using BoostList = boost::intrusive::list<Item>;
 using Ring = tessik::ring_list<list_head>;
 
 // A list kind: how to link, read back and check the objects.
