@@ -63,10 +63,14 @@ void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj) {
     }
     const pool_geometry<T, V> g{base, n, (first - base) % sizeof(T)};
     entries e = make_pool_entries<entries>(comp, proj);
-    nothrow_array<entry> array, scratch;
-    if (!array.take(n, true) || !scratch.take(pool_scratch_entries(n), true)) return plain();
+    // The array and, after it, the walk's scratch, which is then the sort's
+    // buffer: one allocation, so that the sort's bounds hold both.
+    const std::size_t room = n + pool_scratch_entries(n);
+    nothrow_array<entry> array;
+    if (!array.take(room, true)) return plain();
     entry* const a = array.get();
-    if (!walk_pool(list, e, g, a, scratch.get())) {
+    entry* const scratch = a + n;
+    if (!walk_pool(list, e, g, a, scratch)) {
         TESSIK_ASSERT(!"tessik::sort: the list is not the pool's objects, each once");
         return plain();
     }
@@ -76,7 +80,7 @@ void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj) {
     std::size_t k = 1;
     while (k < n && !e.less(a[k], a[k - 1])) ++k;
     if (k == n) return;
-    entry_sort<L, entries>(list, e, a, n).sort_part(a, n, n, scratch.get(), true);
+    entry_sort<L, entries>(list, e, a, room).sort_part(a, n, n, scratch, true);
     relink_pool(list, n, [&](std::size_t k) -> V& { return *entries::value(a[k], g); });
 }
 
