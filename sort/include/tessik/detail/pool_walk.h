@@ -26,7 +26,7 @@
 namespace tessik::detail {
 
 inline constexpr std::size_t kPoolStride = 256;  // every kPoolStride-th object is a cut
-inline constexpr std::size_t kPoolChains = 16;   // segments walked at once
+inline constexpr std::size_t kPoolChains = 32;   // segments walked at once
 inline constexpr std::size_t kPoolBlock = 32;    // entries a segment takes at a time
 
 // Entries of the walk's blocks for n nodes: n / kPoolBlock blocks full, one
