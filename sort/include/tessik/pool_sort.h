@@ -38,7 +38,7 @@
 // must not be garbage (Boost's safe-mode hooks, null when unlinked, are
 // not followed safely either): do not pass a pool with unlinked objects.
 //
-// Memory. About 2.2 entries an element (an entry: the key beside the
+// Memory. About 2.1 entries an element (an entry: the key beside the
 // node's 32-bit place in the pool, 8 bytes for a key of at most 4 bytes,
 // 16-24 for a larger plain key; else the iterator): the array, and the
 // walk's blocks, which the sort then uses as its buffer. Refused, or for
