@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <utility>
 
 #include <tessik/detail/array_sort.h>
 #include <tessik/detail/buffer.h>
