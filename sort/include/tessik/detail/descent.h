@@ -16,6 +16,7 @@
 #include <new>
 
 #include <tessik/detail/config.h>
+#include <tessik/detail/entries.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/prefetch.h>
 
@@ -249,9 +250,9 @@ bool descends_in_array(L& list, Entries& e, typename Entries::entry* a, std::siz
     }
     if (down) return true;
     It f = list.begin();
-    for (std::size_t k = 0; k < frontMoved; ++k, ++f) a[k] = e.make(f);
+    for (std::size_t k = 0; k < frontMoved; ++k, ++f) a[k] = entry_at(e, f, k);
     It b = std::prev(list.end());
-    for (std::size_t k = n - 1; k > backMoved; --k, --b) a[k] = e.make(b);
+    for (std::size_t k = n - 1; k > backMoved; --k, --b) a[k] = entry_at(e, b, k);
     return false;
 }
 
