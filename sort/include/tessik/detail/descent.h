@@ -50,8 +50,16 @@ public:
     bool few() const { return count_ <= kFew; }
     bool known() const { return few() || bits_ != nullptr; }
     // The ties, where few(), in order.
+    // At most kFew, as two walks found them: an insertion sort, which
+    // costs the sort's every caller no std::sort to compile.
     const std::size_t* sorted_few() {
-        std::sort(few_, few_ + count_);
+        TESSIK_ASSERT(few());
+        for (std::size_t i = 1; i < count_; ++i) {
+            const std::size_t p = few_[i];
+            std::size_t j = i;
+            for (; j > 0 && few_[j - 1] > p; --j) few_[j] = few_[j - 1];
+            few_[j] = p;
+        }
         return few_;
     }
     std::size_t count() const { return count_; }
