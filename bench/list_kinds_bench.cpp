@@ -5,9 +5,12 @@
 // contender's list afresh and times its sort once, contenders in turn
 // (their order rotated each round); the figures are medians over the
 // rounds, each ratio the median of the per-round ratios to the kind's own
-// sort in that round, with its spread (lowest and highest).
+// sort in that round, with its spread (lowest and highest). The pooled
+// sort (every node in the one vector) is timed against tessik::sort on the
+// same Boost list and on a list_head ring (tessik::ring_list); --pool runs
+// those alone.
 //
-//   list_kinds_bench [n] [rounds] [shape ...]
+//   list_kinds_bench [--pool] [n] [rounds] [shape ...]
 //   list_kinds_bench --partial [n] [rounds]
 //
 // The second form times tessik::partial_sort of the 100 smallest of a
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,8 @@
 #include <tessik/partial_sort.h>
 
 #include <tessik/forward_merge_sort.h>
+#include <tessik/pool_sort.h>
+#include <tessik/ring_list.h>
 #include <tessik/tessik_sort.h>
 #include "shapes/Shapes.h"
 
@@ -141,6 +147,69 @@ std::vector<Contender> Contenders() {
     };
 }
 
+// The pooled sort (every node in one vector) against tessik::sort on the
+// same list: Boost's intrusive list and a list_head ring through
+// tessik::ring_list, the objects linked as the placement says.
+struct RingLink {
+    RingLink* next;
+    RingLink* prev;
+};
+struct RingItem {
+    int32_t key = 0;
+    RingLink link{};
+};
+const RingItem& RingOwner(const RingLink& h) {
+    return *reinterpret_cast<const RingItem*>(reinterpret_cast<const char*>(&h) - offsetof(RingItem, link));
+}
+
+std::vector<Contender> PoolContenders() {
+    const auto intrusive = [](bool pooled) {
+        return [pooled](const std::vector<int32_t>& v, const std::vector<std::size_t>& place) {
+            std::vector<Item> pool(v.size());
+            ItemList list;
+            LinkItems(pool, list, v, place);
+            const double s = Timed([&] {
+                if (pooled) tessik::sort(list, tessik::pool(pool.data(), pool.size()), std::less<>{}, &Item::key);
+                else tessik::sort(list, std::less<>{}, &Item::key);
+            });
+            if (!Ordered(list)) std::abort();
+            list.clear();
+            return s;
+        };
+    };
+    const auto ring = [](bool pooled) {
+        return [pooled](const std::vector<int32_t>& v, const std::vector<std::size_t>& place) {
+            std::vector<RingItem> pool(v.size());
+            RingLink head{&head, &head};
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                RingItem& it = pool[place[i]];
+                it.key = v[i];
+                it.link.prev = head.prev;
+                it.link.next = &head;
+                head.prev->next = &it.link;
+                head.prev = &it.link;
+            }
+            tessik::ring_list<RingLink> list(head);
+            const auto key = [](const RingLink& h) { return RingOwner(h).key; };
+            const double s = Timed([&] {
+                if (pooled) tessik::sort(list, tessik::pool(pool.data(), pool.size()), std::less<>{}, key);
+                else tessik::sort(list, std::less<>{}, key);
+            });
+            if (!std::is_sorted(list.begin(), list.end(), [&](const RingLink& a, const RingLink& b) {
+                    return key(a) < key(b);
+                }))
+                std::abort();
+            return s;
+        };
+    };
+    return {
+        {"boost list", "tessik::sort", true, intrusive(false)},
+        {"boost list", "pool sort", false, intrusive(true)},
+        {"ring_list", "tessik::sort", true, ring(false)},
+        {"ring_list", "pool sort", false, ring(true)},
+    };
+}
+
 // The k = 100 smallest to the front, against one walk of the same list.
 int Partial(std::size_t n, int rounds) {
     std::printf("n=%zu rounds=%d\n%-8s %-24s %10s %8s %17s\n", n, rounds, "layout", "what", "median ms", "ratio",
@@ -180,12 +249,19 @@ int Partial(std::size_t n, int rounds) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--partial")
         return Partial(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 10000000, argc > 3 ? std::atoi(argv[3]) : 5);
+    // --pool: the pooled kinds alone (the lists' own sorts take minutes at 10^7).
+    const bool poolOnly = argc > 1 && std::string_view(argv[1]) == "--pool";
+    if (poolOnly) {
+        --argc;
+        ++argv;
+    }
     const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     std::vector<std::string> shapes;
     for (int i = 3; i < argc; ++i) shapes.emplace_back(argv[i]);
     if (shapes.empty()) shapes = {"random", "nearly-sorted", "few-distinct", "reversed"};
-    const auto contenders = Contenders();
+    auto contenders = poolOnly ? std::vector<Contender>{} : Contenders();
+    for (auto& c : PoolContenders()) contenders.push_back(std::move(c));
     std::printf("n=%zu rounds=%d\n%-8s %-10s %-13s %-20s %10s %8s %17s\n", n, rounds, "layout", "shape", "kind",
                 "sort", "median ms", "ratio", "ratio lo..hi");
     for (bool scattered : {false, true}) {

@@ -21,6 +21,7 @@
 
 #include <tessik/ring_list.h>
 #include <tessik/tessik_sort.h>
+#include "intrusive_items.h"
 #include "ring_links.h"
 #include "shapes/Shapes.h"
 
@@ -29,20 +30,9 @@ namespace {
 using tessik::Shape;
 namespace bi = boost::intrusive;
 
-struct list_head {
-    list_head* next;
-    list_head* prev;
-};
-
-struct Item : bi::list_base_hook<> {
-    int32_t key = 0;
-    int32_t id = 0;  // place in the input
-    list_head link{};
-};
-
-const Item& OwnerOf(const list_head& h) {
-    return *reinterpret_cast<const Item*>(reinterpret_cast<const char*>(&h) - offsetof(Item, link));
-}
+using tessik::test::Item;
+using tessik::test::list_head;
+using tessik::test::OwnerOf;
 
 struct Rec {
     int32_t key;

@@ -28,6 +28,7 @@
 #include <tessik/forward_merge_sort.h>
 #include <tessik/merge.h>
 #include <tessik/partial_sort.h>
+#include <tessik/pool_sort.h>
 #include <tessik/ring_list.h>
 #include <tessik/sort.h>
 #include <tessik/tessik_sort.h>
@@ -398,15 +399,24 @@ TEST(Soundness, ProjectionCallsWithinTheirBound) {
 // ---------------------------------------------------------------------------
 // The other lists and entry points under the same comparators: singly
 // linked lists (the relinking sort, projected or not, and the in-place
-// one), a list_head ring, a merge of two lists, the k smallest to the
-// front, and a sub-range. Each must keep every element once (in one of the
+// one), a list_head ring (and with its pool), a merge of two lists, the k
+// smallest to the front, and a sub-range. Each must keep every element once (in one of the
 // two lists, for a merge), give comp only values in the nodes, and stay
 // within the same bound on comparisons.
 
 namespace tessik {
 namespace {
 
-enum class Entry { kForwardSort, kForwardSortProjected, kForwardMergeSort, kRingSort, kMerge, kPartialSort, kSubRange };
+enum class Entry {
+    kForwardSort,
+    kForwardSortProjected,
+    kForwardMergeSort,
+    kRingSort,
+    kRingPoolSort,
+    kMerge,
+    kPartialSort,
+    kSubRange
+};
 
 const char* Name(Entry e) {
     switch (e) {
@@ -414,6 +424,7 @@ const char* Name(Entry e) {
         case Entry::kForwardSortProjected: return "sort of a forward_list with projection";
         case Entry::kForwardMergeSort: return "forward_merge_sort";
         case Entry::kRingSort: return "sort of a list_head ring";
+        case Entry::kRingPoolSort: return "sort of a list_head ring with its pool";
         case Entry::kMerge: return "merge";
         case Entry::kPartialSort: return "partial_sort";
         case Entry::kSubRange: return "sort of a sub-range";
@@ -467,13 +478,17 @@ void ExpectEntrySound(Entry entry, Answer answer, const std::vector<int32_t>& va
                 ordered = std::is_sorted(list.begin(), list.end());
                 break;
             }
-            case Entry::kRingSort: {
+            case Entry::kRingSort:
+            case Entry::kRingPoolSort: {
                 std::vector<RingNode> nodes(n);
                 RingNode head;
                 test::MakeEmptyRing(head);
                 for (std::size_t i = 0; i < n; ++i) {
-                    nodes[i].value = values[i];
-                    test::AppendToRing(head, nodes[i]);
+                    // With the pool, out of memory order, so that its walks meet
+                    // (7919 is prime: a permutation of the places).
+                    RingNode& at = entry == Entry::kRingPoolSort ? nodes[(i * 7919) % n] : nodes[i];
+                    at.value = values[i];
+                    test::AppendToRing(head, at);
                 }
                 tessik::ring_list<RingNode> ring(head);
                 const auto collect = [&] {
@@ -487,7 +502,8 @@ void ExpectEntrySound(Entry entry, Answer answer, const std::vector<int32_t>& va
                 };
                 had = collect();
                 try {
-                    tessik::sort(ring, comp, &RingNode::value);
+                    if (entry == Entry::kRingSort) tessik::sort(ring, comp, &RingNode::value);
+                    else tessik::sort(ring, tessik::pool(nodes.data(), n), comp, &RingNode::value);
                 } catch (const Thrown&) {
                     has = collect();
                     throw;
@@ -557,8 +573,8 @@ void ExpectEntrySound(Entry entry, Answer answer, const std::vector<int32_t>& va
 }
 
 constexpr Entry kEntries[] = {Entry::kForwardSort, Entry::kForwardSortProjected, Entry::kForwardMergeSort,
-                              Entry::kRingSort,    Entry::kMerge,               Entry::kPartialSort,
-                              Entry::kSubRange};
+                              Entry::kRingSort,    Entry::kRingPoolSort,         Entry::kMerge,
+                              Entry::kPartialSort, Entry::kSubRange};
 
 TEST(Soundness, OtherListsAndEntryPointsUnderEveryComparator) {
     for (Shape shape : {Shape::Random, Shape::Sorted, Shape::Reversed, Shape::FewDistinct, Shape::NearlySorted})

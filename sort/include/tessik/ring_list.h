@@ -66,6 +66,9 @@ public:
     iterator begin() const { return iterator(head_->*Next); }
     iterator end() const { return iterator(head_); }
     bool empty() const { return head_->*Next == head_; }
+    // The iterator of a link in the ring (as Boost.Intrusive's lists have:
+    // the pooled sort makes iterators from addresses).
+    iterator iterator_to(Link& link) const { return iterator(&link); }
 
     // Moves [first, last) of this ring in front of pos (not inside it).
     void splice(iterator pos, ring_list&, iterator first, iterator last) noexcept {

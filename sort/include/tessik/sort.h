@@ -10,6 +10,13 @@
 //   tessik::sort(list)
 //   tessik::sort(list, comp)          comp(a, b): a must come strictly before b
 //   tessik::sort(list, comp, proj)    compares comp(proj(a), proj(b))
+//   tessik::sort(list[, comp[, proj]], stats)
+//                                     the same, and stats (a tessik::sort_stats)
+//                                     set to what it did: comparisons, every
+//                                     call of comp; moves and runs 0 (not
+//                                     counted here). The plain call is untouched.
+//   tessik::sort(list, tessik::pool(first, count)[, comp[, proj]])
+//                                     every node in one array: <tessik/pool_sort.h>
 //
 // Arguments. The list is a std::list or any tessik::splice_list (a list other
 // than std::list is counted with one walk: its size() is not trusted). comp

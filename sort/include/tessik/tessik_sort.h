@@ -20,7 +20,8 @@
 // 16-24 with a projection to a larger key), the fastest:
 //
 //   tessik::sort                  stable; sort(list), sort(list, comp),
-//                                 sort(list, comp, proj): see <tessik/sort.h>
+//                                 sort(list, comp, proj), each also with a
+//                                 sort_stats last: see <tessik/sort.h>
 //
 // The first three each take these arguments (comp defaults to std::less<>{}):
 //

@@ -19,10 +19,14 @@ namespace tessik::detail {
 
 // standard_order: 1 where Comp is std::less in any of its forms, -1 where
 // std::greater, else 0.
+// A comparator that counts its calls (counted_order, for the statistics)
+// is looked through: the sort takes the same paths with it as without.
 template <class Comp, class Key>
 constexpr int standard_order() {
     using C = std::remove_cv_t<Comp>;
-    if constexpr (std::is_same_v<C, std::less<>> || std::is_same_v<C, std::less<Key>> ||
+    if constexpr (requires { typename C::counted; })
+        return standard_order<typename C::counted, Key>();
+    else if constexpr (std::is_same_v<C, std::less<>> || std::is_same_v<C, std::less<Key>> ||
                   std::is_same_v<C, std::ranges::less>)
         return 1;
     else if constexpr (std::is_same_v<C, std::greater<>> || std::is_same_v<C, std::greater<Key>> ||

@@ -99,9 +99,9 @@ public:
         relinker<L, Entries>(list_, e_, a_).run(bounds, 1);
     }
 
-private:
     // The per-part decision: d[0, left) are the entries left, the part aims
-    // at `target` of them, buf holds at least (target + 1) / 2.
+    // at `target` of them, buf holds at least (target + 1) / 2. (The pooled
+    // sort calls it on its whole array.)
     part_sorted sort_part(entry* d, std::size_t left, std::size_t target, entry* buf, bool mayDropMerge) {
         for (std::size_t i = 0; i < run_sorter<Entries>::kAhead; ++i) sorter_.prefetch_at(d + i);
         std::size_t len = sorter_.take_run(d, left);
@@ -132,6 +132,7 @@ private:
         return {target, std::max(used, sorter_.sort_runs(d, len, target, buf))};
     }
 
+private:
     L& list_;
     Entries& e_;
     entry* const a_;
@@ -143,14 +144,73 @@ private:
 template <class L, class Comp, class Proj>
 void sort_singly_linked(L& list, Comp& comp, Proj& proj);
 
+}  // namespace tessik::detail
+
+namespace tessik {
+template <class T>
+struct node_pool;
+}  // namespace tessik
+
+namespace tessik::detail {
+
+// A list whose nodes all lie in one array: detail/pool_sort.h, from
+// <tessik/pool_sort.h> (which names tessik::pool, so is included wherever
+// this is called).
+template <class L, class T, class Comp, class Proj>
+void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj);
+
+// comp, counting its calls into *count: the statistics form of the sort.
+// Its order is comp's, and digits and text heads are used as for comp
+// (standard_order looks through it), so the sort takes the same paths.
+template <class Comp>
+struct counted_order {
+    using counted = Comp;
+    mutable Comp comp;
+    std::uint64_t* count;
+    template <class A, class B>
+    bool operator()(A&& a, B&& b) const {
+        ++*count;
+        return std::invoke(comp, std::forward<A>(a), std::forward<B>(b));
+    }
+};
+
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
+
+    // With statistics: stats.comparisons is every call of comp; moves and
+    // runs are not counted here (0). The list sorted as without them.
+    template <class L, class Comp, class Proj>
+        requires(splice_list<L> || splice_after_list<L>) &&
+                std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                const_order<L, Comp, Proj>
+    void operator()(L& list, Comp comp, Proj proj, sort_stats& stats) const {
+        stats = {};
+        (*this)(list, counted_order<Comp>{std::move(comp), &stats.comparisons}, std::move(proj));
+    }
+    template <class L, class Comp>
+        requires(splice_list<L> || splice_after_list<L>)
+    void operator()(L& list, Comp comp, sort_stats& stats) const {
+        (*this)(list, std::move(comp), std::identity{}, stats);
+    }
+    template <class L>
+        requires(splice_list<L> || splice_after_list<L>)
+    void operator()(L& list, sort_stats& stats) const {
+        (*this)(list, std::less<>{}, std::identity{}, stats);
+    }
 
     template <splice_after_list L, class Comp = std::less<>, class Proj = std::identity>
         requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
                  const_order<L, Comp, Proj>
     void operator()(L& list, Comp comp = {}, Proj proj = {}) const {
         sort_singly_linked(list, comp, proj);
+    }
+
+    // Every node in one array: <tessik/pool_sort.h>.
+    template <splice_list L, class T, class Comp = std::less<>, class Proj = std::identity>
+        requires std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                 const_order<L, Comp, Proj>
+    void operator()(L& list, node_pool<T> pool, Comp comp = {}, Proj proj = {}) const {
+        sort_pooled(list, pool, comp, proj);
     }
 
     // A sub-range [first, last) in place: detail/sub_range_sort.h.
