@@ -15,6 +15,7 @@
 //   radix_sort.h     a part of integer keys whose runs overlap
 //   relink.h         the sorted parts merged into the list in one pass
 //   short_sort.h     a short list: insertion sort on the stack, no buffer
+//   phase_hooks.h    where a watching caller is told the phases
 
 #include <algorithm>
 #include <cstddef>
@@ -31,6 +32,7 @@
 #include <tessik/detail/fill.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/order_check.h>
+#include <tessik/detail/phase_hooks.h>
 #include <tessik/detail/radix_sort.h>
 #include <tessik/detail/relink.h>
 #include <tessik/detail/run_merge_sorts.h>
@@ -83,6 +85,7 @@ public:
                 anchors.read_back(e_, a_, s + target, part.used);
                 len = part.len;
             }
+            if constexpr (watches_phases<Entries>) e_.on_entry_part(a_, s, len);
             s += len;
             bounds[++parts] = s;
         }
@@ -95,6 +98,7 @@ public:
     void relink_reversed() {
         TESSIK_ASSERT(e_.fits());
         std::reverse(a_, a_ + n_);
+        if constexpr (watches_phases<Entries>) e_.on_entry_part(a_, 0, n_);
         const std::size_t bounds[2] = {0, n_};
         relinker<L, Entries>(list_, e_, a_).run(bounds, 1);
     }
