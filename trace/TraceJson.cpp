@@ -50,6 +50,24 @@ json EventJson(const Trace& trace, const TraceEvent& e) {
             j["level"] = e.level;
             j["power"] = e.power;
             break;
+        case TraceEventKind::Fill:
+            j["x"] = e.x;
+            j["slot"] = e.y;
+            break;
+        case TraceEventKind::EntryRun:
+        case TraceEventKind::EntryMerge:
+        case TraceEventKind::EntryPart: {
+            j["at"] = e.run.first;
+            j["count"] = e.run.count;
+            if (e.kind == TraceEventKind::EntryMerge) j["a"] = e.other.count;
+            const std::span<const std::int32_t> slots = trace.StretchOf(e);
+            j["entries"] = std::vector<std::int32_t>(slots.begin(), slots.end());
+            break;
+        }
+        case TraceEventKind::Relink:
+            j["x"] = e.x;
+            j["before"] = e.before == kEndOfList ? json(nullptr) : json(e.before);
+            break;
     }
     return j;
 }
@@ -100,6 +118,25 @@ TraceEvent ReadEvent(const json& j, Trace& trace) {
         case TraceEventKind::Power:
             e.level = j.at("level").get<std::uint32_t>();
             e.power = j.at("power").get<std::uint32_t>();
+            break;
+        case TraceEventKind::Fill:
+            e.x = j.at("x").get<std::int32_t>();
+            e.y = j.at("slot").get<std::int32_t>();
+            break;
+        case TraceEventKind::EntryRun:
+        case TraceEventKind::EntryMerge:
+        case TraceEventKind::EntryPart: {
+            e.run.first = j.at("at").get<std::int32_t>();
+            e.run.count = j.at("count").get<std::uint32_t>();
+            if (*kind == TraceEventKind::EntryMerge) e.other.count = j.at("a").get<std::uint32_t>();
+            e.stackAt = static_cast<std::uint32_t>(trace.stretches.size());
+            for (const json& x : j.at("entries")) trace.stretches.push_back(x.get<std::int32_t>());
+            e.stackSize = static_cast<std::uint32_t>(trace.stretches.size() - e.stackAt);
+            break;
+        }
+        case TraceEventKind::Relink:
+            e.x = j.at("x").get<std::int32_t>();
+            e.before = j.at("before").is_null() ? kEndOfList : j.at("before").get<std::int32_t>();
             break;
     }
     return e;

@@ -30,12 +30,12 @@ TEST(Narration, TellsEachStepOfTheTessikRuleInThePicturesTerms) {
                     {
                         {0, "The input: 3 values in their given order. Step forward to watch the sort look for its "
                             "first run."},
-                        {1, "Compare 3 with 1: 3 < 1 is false, so 3 need not come before 1 (looking for run 1)."},
+                        {1, "Compare 1 with 3: 1 <= 3, so 3 need not come before 1 (looking for run 1)."},
                         {3, "Run 1 found: 2 values in order, from 1 to 3, put on top of the stack."},
                         {4, "Run 2 found: the single value 2, put on top of the stack. It is the last run."},
                         {5, "No run is left to find, so the stack merges from the top: runs 1 and 2 merge."},
                         // The band shades the move to come: it is told too.
-                        {7, "Compare 2 with 3: 2 < 3 is true, so 2 comes before 3 (merging runs 1 and 2). Next, the "
+                        {7, "Compare 3 with 2: 3 > 2, so 2 comes before 3 (merging runs 1 and 2). Next, the "
                             "value 2 moves in front of 3: three links change."},
                         {8, "The value 2 moves in front of 3: three links change."},
                         {9, "Sorted: 4 comparisons, 1 move, 2 runs merged in 1 merge."},
@@ -77,7 +77,7 @@ TEST(Narration, TellsTheTopDownMergeSortsHalves) {
 TEST(Narration, SaysTheComparisonAsTheOrderAsksIt) {
     TraceReplay replay(RecordTrace(std::vector<std::int32_t>{1, 2}, TraceSort::Tessik, true));
     replay.SeekTo(1);
-    EXPECT_EQ(Narrate(replay), "Compare 2 with 1: 2 > 1 is true, so 2 comes before 1 (looking for run 1). Next, the "
+    EXPECT_EQ(Narrate(replay), "Compare 1 with 2: 1 < 2, so 2 comes before 1 (looking for run 1). Next, the "
                                "value 2 moves in front of 1: three links change (the first pair of a run was out of "
                                "order).");
     replay.SeekTo(2);
