@@ -1,6 +1,8 @@
 #include "trace/Narration.h"
 
+#include <algorithm>
 #include <optional>
+#include <ranges>
 #include <string_view>
 
 #include <tessik/detail/short_sort.h>
@@ -131,7 +133,7 @@ std::string NarrateDone(const TraceReplay& r) {
         return "Sorted: " + Count(c.comparisons, "comparison", "comparisons") + ", " +
                Count(c.moves, "move", "moves") + ", " + Count(c.runs, "run", "runs") + " merged in " +
                Count(c.merges, "merge", "merges") +
-               (trace.sort == TraceSort::Fast ? ", in the array; each node relinked at most once." : ".");
+               (trace.sort == TraceSort::Fast ? " of entries; each node relinked at most once." : ".");
     }
     const TraceEvent& e = trace.events[at - 1];
     if (trace.sort == TraceSort::Fast) return NarratePhase(r, e);
@@ -242,11 +244,14 @@ std::string NarratePhase(const TraceReplay& r, const TraceEvent& e) {
         case TraceEventKind::EntryRun: {
             const auto slots = trace.StretchOf(e);
             const auto first = static_cast<std::size_t>(e.run.first);
+            const auto was = r.SlotsBefore(e);
+            const std::string how = std::ranges::equal(was, slots) ? "found in order"
+                                    : std::ranges::equal(was, std::views::reverse(slots))
+                                        ? "found descending, and reversed"
+                                        : "a short run lengthened by insertion";
             return "The entry sort takes a run in the array: " + Entries(first, first + e.run.count - 1) + ", " +
-                   Count(e.run.count, "value", "values") + " in order from " + Value(r, slots.front()) + " to " +
-                   Value(r, slots.back()) +
-                   (e.run.count > 1 ? " (a run found descending is reversed, one shorter than 24 lengthened by insertion)."
-                                    : ".");
+                   Count(e.run.count, "value", "values") + " from " + Value(r, slots.front()) + " to " +
+                   Value(r, slots.back()) + ", " + how + ".";
         }
         case TraceEventKind::EntryMerge: {
             const auto slots = trace.StretchOf(e);

@@ -103,6 +103,10 @@ public:
     // tessik::sort's array of entries: the element each slot holds, -1 for
     // a slot not yet filled.
     std::span<const std::int32_t> Slots() const { return fSlots; }
+    // What the slots of an entry event (of this trace) held before it.
+    std::span<const std::int32_t> SlotsBefore(const TraceEvent& e) const {
+        return std::span<const std::int32_t>(fSlotsBefore).subspan(e.stackAt, e.stackSize);
+    }
 
     // The run stack, bottom first, as merge tree nodes; and, between each
     // level and the next, the boundary power (power_sort; -1 where unknown).

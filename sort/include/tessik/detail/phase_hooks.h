@@ -13,7 +13,9 @@
 //                                 as it now stands (reversed, lengthened)
 //   on_entry_merge(a, at, na, nb) a[at, at + na) and the next nb merged
 //   on_entry_part(a, at, len)     a part of the array, a[at, at + len), is
-//                                 in order (its buffer read back)
+//                                 in order, and a[at + len, n) holds the
+//                                 list's order again (the part's buffer
+//                                 read back)
 //   on_place(x, pos)              node x goes in front of pos (x == pos: it
 //                                 stays where it is)
 //   on_reverse()                  the list is about to be reversed whole by

@@ -77,6 +77,7 @@ public:
             std::size_t len;
             if (left <= run_sorter<Entries>::kMinRun) {
                 len = sorter_.extend(a_ + s, 1, left);
+                if constexpr (watches_phases<Entries>) e_.on_entry_run(a_, s, len);
             } else {
                 const std::size_t target = left - (left + 2) / 3;
                 list_anchors<It> anchors;
@@ -98,7 +99,10 @@ public:
     void relink_reversed() {
         TESSIK_ASSERT(e_.fits());
         std::reverse(a_, a_ + n_);
-        if constexpr (watches_phases<Entries>) e_.on_entry_part(a_, 0, n_);
+        if constexpr (watches_phases<Entries>) {
+            e_.on_entry_run(a_, 0, n_);
+            e_.on_entry_part(a_, 0, n_);
+        }
         const std::size_t bounds[2] = {0, n_};
         relinker<L, Entries>(list_, e_, a_).run(bounds, 1);
     }
@@ -110,7 +114,10 @@ private:
         for (std::size_t i = 0; i < run_sorter<Entries>::kAhead; ++i) sorter_.prefetch_at(d + i);
         std::size_t len = sorter_.take_run(d, left);
         // A first run reaching past target makes the part alone.
-        if (len >= target) return {len, 0};
+        if (len >= target) {
+            if constexpr (watches_phases<Entries>) e_.on_entry_run(a_, static_cast<std::size_t>(d - a_), len);
+            return {len, 0};
+        }
         std::size_t used = 0;
         // Nearly in order: drop-merge, which may stop early with a prefix sorted.
         if (mayDropMerge && target >= kDropMergeFrom) {
