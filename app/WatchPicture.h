@@ -52,11 +52,14 @@ protected:
 private:
     struct Layout {
         QRectF title, list, memory, stack, tree, cost;
+        QRectF entries;  // tessik::sort: its array, in place of the run stack and the tree
     };
     Layout LayOut(const QRectF& area) const;
     void PaintListLane(QPainter& p, const QRectF& r, const std::vector<std::int32_t>& order,
                        const std::vector<std::int32_t>& placeOf, const ListMarks& marks) const;
     void PaintMemoryLane(QPainter& p, const QRectF& r, const ListMarks& marks) const;
+    void PaintEntriesLane(QPainter& p, const QRectF& r, const ListMarks& marks) const;
+    void PaintPhases(QPainter& p, const QRectF& r) const;
     void PaintStack(QPainter& p, const QRectF& r) const;
     void PaintTree(QPainter& p, const QRectF& r) const;
     void PaintCost(QPainter& p, const QRectF& r) const;
