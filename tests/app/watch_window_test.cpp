@@ -473,6 +473,49 @@ TEST(WatchPicture, MemoryLaneAtAThousandValuesShowsHowFarTheLinksJump) {
     EXPECT_GT(marked(), 2000);
 }
 
+// tessik::sort's entries lane: empty before the fill, every slot a grey bar
+// once filled (no entry run yet), and at the end every slot coloured by the
+// entry run its value was taken in.
+TEST(WatchPicture, EntriesLaneIsEmptyThenFilledThenColouredByEntryRuns) {
+    WatchPicture picture;
+    picture.resize(592, 720);  // 9 pixels a slot
+    const std::vector<std::int32_t> values = MakeValues(Shape::Random, 64, 1, 1000);
+    picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(values, TraceSort::Fast, false)), "random");
+    const QRectF area(8, 6, 576, 708);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 720; ++y)
+        if (picture.TipAt({100, double(y)}, area).startsWith("Slot")) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    ASSERT_GT(bottom - top, 60);
+    // Slots holding a bar of a run's colour, or grey (before any run).
+    const auto barsIn = [&](bool grey) {
+        const QImage image = picture.grab().toImage();
+        std::set<QRgb> colours;
+        if (grey) colours.insert(RunColour(-1).rgb());
+        else
+            for (int run = 0; run < 7; ++run) colours.insert(RunColour(run).rgb());
+        int shown = 0;
+        for (int k = 0; k < 64; ++k) {
+            const int x = 8 + k * 9 + 4;
+            bool found = false;
+            for (int y = top + 18; y <= bottom && !found; ++y) found = colours.count(image.pixel(x, y)) > 0;
+            shown += found;
+        }
+        return shown;
+    };
+    EXPECT_EQ(barsIn(true) + barsIn(false), 0);
+    const std::vector<std::size_t> fills = picture.Replay()->PositionsAfter(TraceEventKind::Fill);
+    ASSERT_EQ(fills.size(), 64u);
+    picture.setPosition(fills.back());
+    EXPECT_EQ(barsIn(true), 64);
+    EXPECT_EQ(barsIn(false), 0);
+    picture.setPosition(picture.Replay()->EventCount());
+    EXPECT_EQ(barsIn(true), 0);
+    EXPECT_EQ(barsIn(false), 64);
+}
+
 TEST(WatchPicture, Random32ShowsBarsOfManyHeights) {
     WatchPicture picture;
     picture.resize(592, 640);
