@@ -412,6 +412,29 @@ TEST(TraceJson, RoundTripsAndRefusesWhatIsNotATrace) {
         SCOPED_TRACE(text.substr(0, 80));
         EXPECT_THROW(TraceFromJson(text), TraceError);
     }
+    // Said in plain words, with where: no library's codes.
+    const struct {
+        std::string text;
+        std::string says;
+    } said[] = {
+        {"", "the file is empty, or only blanks"},
+        {good.substr(0, good.find("\"events\"") + 12), "the text ends at line 3, column 1 before the JSON does"},
+        {replaced("\"e\":\"compare\",", "\"e\":\"compare\";"), "not JSON at line 3, column 15 (byte "},
+        {replaced("\"result\":false", "\"result\":0"), "event 0: a field's value is of the wrong kind (it must be "
+                                                         "boolean, but is number)"},
+        {replaced("\"x\":1,", ""), "event 0: the field \"x\" is missing"},
+        {replaced("\"descending\":false,", ""), "the trace's head: the field \"descending\" is missing"},
+    };
+    for (const auto& c : said) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        try {
+            TraceFromJson(c.text);
+            ADD_FAILURE() << "taken";
+        } catch (const TraceError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace
