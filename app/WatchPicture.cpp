@@ -623,16 +623,19 @@ void WatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
-void WatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
-    const QPalette& pal = palette();
+QString WatchPicture::CostText() const {
+    if (!fReplay) return {};
     const TraceReplay& replay = *fReplay;
     const double bound = replay.EntropyBound();
     const double cost = static_cast<double>(replay.Counters().mergeCost);
-    p.setPen(pal.color(QPalette::WindowText));
-    const QString text = tr("Merge cost so far %1   n·H of the run lengths %2%3")
-                             .arg(Number(replay.Counters().mergeCost), Number(static_cast<std::uint64_t>(std::llround(bound))),
-                                  bound > 0 ? QStringLiteral("   (%1 × n·H)").arg(cost / bound, 0, 'f', 2) : QString());
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    return tr("Merge cost so far %1   n·H of the run lengths %2%3")
+        .arg(Number(replay.Counters().mergeCost), Number(static_cast<std::uint64_t>(std::llround(bound))),
+             bound > 0 ? QStringLiteral("   (%1 × n·H)").arg(cost / bound, 0, 'f', 2) : QString());
+}
+
+void WatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, CostText());
 }
 
 QString WatchPicture::TipAt(const QPointF& at, const QRectF& area) const {

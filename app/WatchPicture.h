@@ -31,6 +31,8 @@ public:
     // Takes the trace to show (replayed from its start), or none.
     void setTrace(std::shared_ptr<TraceReplay> replay, const QString& inputTitle);
     TraceReplay* Replay() const { return fReplay.get(); }
+    // What the title says of the input ("random, n = 64, ascending").
+    const QString& InputTitle() const { return fInputTitle; }
     // Shows the state after `position` events (the last state past its end).
     void setPosition(std::size_t position);
 
@@ -41,6 +43,9 @@ public:
     // The text of the tooltip at a point of the picture painted into area,
     // or an empty text where nothing is marked.
     QString TipAt(const QPointF& at, const QRectF& area) const;
+
+    // The merge cost line as it stands, which the picture must be wide enough for.
+    QString CostText() const;
 
     QSize sizeHint() const override { return {560, 640}; }
     QSize minimumSizeHint() const override { return {320, 420}; }

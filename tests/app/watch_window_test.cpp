@@ -73,6 +73,29 @@ protected:
     WatchWindow window;
 };
 
+// A window opened at its own size shows the merge cost line whole, for two
+// sorts of 1,000 values (the longest counts) at their ends, in a desktop's
+// larger font too.
+TEST(WatchWindowSize, DefaultSizeHoldsTheMergeCostLineOfBothSorts) {
+    const QFont was = QApplication::font();
+    QFont large = was;
+    large.setPointSize(11);
+    QApplication::setFont(large);
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{was};
+    WatchWindow window;
+    window.Watch(Shape::Random, 1000, 1, TraceSort::Tessik, TraceSort::Power, false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.SeekTo(window.Length());
+    for (WatchPicture* picture : {window.PictureA, window.PictureB}) {
+        const int needs = picture->fontMetrics().horizontalAdvance(picture->CostText());
+        EXPECT_LE(needs, picture->width() - 16) << picture->CostText().toStdString();
+    }
+}
+
 TEST_F(WatchWindowTest, PaintsEveryStepOfBothSorts) {
     const std::size_t length = window.Length();
     ASSERT_EQ(length, std::max(window.PictureA->Replay()->EventCount(), window.PictureB->Replay()->EventCount()));
@@ -301,6 +324,42 @@ TEST_F(WatchWindowTest, SavedTraceOpensAgainIdenticalAndABadFileChangesNothing) 
         EXPECT_EQ(window.PictureA->Replay()->GetTrace(), written);
     }
     EXPECT_TRUE(window.OpenTrace(dir.filePath("none.json")).startsWith("Cannot open"));
+}
+
+// An opened trace is what the title and the greyed shape boxes speak of:
+// its shape, count and seed where it has them, else its file and nothing.
+TEST_F(WatchWindowTest, AnOpenedTraceIsWhatTheTitleAndTheGreyedBoxesShow) {
+    QTemporaryDir dir;
+    Trace withShape = RecordTrace(MakeValues(Shape::Random32, 50, 9, 1000), TraceSort::Power, false);
+    withShape.shape = "random32";
+    withShape.seed = 9;
+    const Trace bare = RecordTrace(std::vector<std::int32_t>{5, 1, 4, 2, 3}, TraceSort::Fast, false);
+    struct Case {
+        const char* file;
+        const Trace& trace;
+        QString heading, shape, count, seed;
+    };
+    const Case cases[] = {
+        {"shaped.json", withShape, "random32 from shaped.json, n = 50, ascending", "random32", "50", "9"},
+        {"bare.json", bare, "trace bare.json, n = 5, ascending", "", "5", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile f(dir.filePath(c.file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(TraceToJson(c.trace)));
+        f.close();
+        ASSERT_EQ(window.OpenTrace(f.fileName()), QString());
+        EXPECT_EQ(window.PictureA->InputTitle(), c.heading);
+        EXPECT_EQ(window.cmbShape->currentText(), c.shape);
+        EXPECT_EQ(window.spnCount->text(), c.count);
+        EXPECT_EQ(window.spnSeed->text(), c.seed);
+        EXPECT_FALSE(window.cmbShape->isEnabled() || window.spnCount->isEnabled() || window.spnSeed->isEnabled());
+    }
+    // Typed values after a trace are "your values", of no shape.
+    ASSERT_EQ(window.WatchText("3 1 2", "typed in"), QString());
+    EXPECT_EQ(window.PictureA->InputTitle(), "your values, n = 3, ascending");
+    EXPECT_EQ(window.cmbShape->currentText(), "");
 }
 
 TEST(WatchButton, TakesTheMainWindowsListAndSaysWhenItIsCut) {
