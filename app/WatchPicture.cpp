@@ -45,6 +45,20 @@ QColor Faint(const QPalette& pal, double textShare) {
                             static_cast<float>(t.blueF() * textShare + b.blueF() * (1 - textShare)));
 }
 
+// The mark of a compared value: a triangle under its bar at x, pointing up
+// at it, filled when comp answered true with it first.
+void PaintComparedMark(QPainter& p, double x, double y, const QColor& ink, bool filled) {
+    QPainterPath tri;
+    tri.moveTo(x, y + 2);
+    tri.lineTo(x - 5, y + 10);
+    tri.lineTo(x + 5, y + 10);
+    tri.closeSubpath();
+    p.setPen(QPen(ink, 1.2));
+    p.setBrush(filled ? QBrush(ink) : Qt::NoBrush);
+    p.drawPath(tri);
+    p.setBrush(Qt::NoBrush);
+}
+
 }  // namespace
 
 QColor RunColour(int run) {
@@ -260,16 +274,8 @@ void WatchPicture::PaintEntriesLane(QPainter& p, const QRectF& area, const ListM
             const auto it = std::find(held.begin(), held.end(), e);
             if (it == held.end()) continue;
             const double cx = bars.left() + static_cast<double>(it - held.begin()) * w + w / 2;
-            QPainterPath tri;
-            tri.moveTo(cx, bracketY + 2);
-            tri.lineTo(cx - 5, bracketY + 10);
-            tri.lineTo(cx + 5, bracketY + 10);
-            tri.closeSubpath();
-            p.setPen(QPen(ink, 1.2));
-            p.setBrush(marks.compared->result && e == marks.compared->x ? QBrush(ink) : Qt::NoBrush);
-            p.drawPath(tri);
+            PaintComparedMark(p, cx, bracketY, ink, marks.compared->result && e == marks.compared->x);
         }
-        p.setBrush(Qt::NoBrush);
     }
 }
 
@@ -372,14 +378,7 @@ void WatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vec
         const QColor ink = pal.color(QPalette::WindowText);
         for (const std::int32_t e : {marks.compared->x, marks.compared->y}) {
             const double cx = xOf(e) + w / 2;
-            QPainterPath tri;
-            tri.moveTo(cx, bracketY + 2);
-            tri.lineTo(cx - 5, bracketY + 10);
-            tri.lineTo(cx + 5, bracketY + 10);
-            tri.closeSubpath();
-            p.setPen(QPen(ink, 1.2));
-            p.setBrush(marks.compared->result && e == marks.compared->x ? QBrush(ink) : Qt::NoBrush);
-            p.drawPath(tri);
+            PaintComparedMark(p, cx, bracketY, ink, marks.compared->result && e == marks.compared->x);
             p.setPen(QPen(ink, 1.0, Qt::DotLine));
             p.drawLine(QPointF(cx, BarSpan(bars, e).first - 2), QPointF(cx, bars.top()));
         }

@@ -497,6 +497,18 @@ TEST(WatchPicture, DrawsNegativeAndPositiveValuesFromOneBaseline) {
     for (std::size_t i : {0, 1, 3, 4, 6, 7}) EXPECT_LE(length(i), 2) << values[i];
 }
 
+// The rows of a lane of the picture painted into area: those whose tooltip
+// at x starts with `tip`.
+std::pair<int, int> RowsOf(const WatchPicture& picture, const QRectF& area, const QString& tip, double x = 100) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        if (picture.TipAt({x, double(y)}, area).startsWith(tip)) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    return {top, bottom};
+}
+
 // At 1,000 values the memory lane draws, over each node, how far its link
 // jumps: nothing for a list in memory order, a forest of bars once sorted.
 TEST(WatchPicture, MemoryLaneAtAThousandValuesShowsHowFarTheLinksJump) {
@@ -507,12 +519,7 @@ TEST(WatchPicture, MemoryLaneAtAThousandValuesShowsHowFarTheLinksJump) {
                      "random");
     const QRectF area(8, 6, 624, 708);
     // The lane's rows, from its tooltips; below its caption line, above its nodes.
-    int top = -1, bottom = -1;
-    for (int y = 0; y < 720; ++y)
-        if (picture.TipAt({100, double(y)}, area).startsWith("Node")) {
-            if (top < 0) top = y;
-            bottom = y;
-        }
+    const auto [top, bottom] = RowsOf(picture, area, "Node");
     ASSERT_GT(bottom - top, 60);
     const auto marked = [&] {
         const QImage image = picture.grab().toImage();
@@ -541,12 +548,7 @@ TEST(WatchPicture, EntriesLaneIsEmptyThenFilledThenColouredByEntryRuns) {
     const std::vector<std::int32_t> values = MakeValues(Shape::Random, 64, 1, 1000);
     picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(values, TraceSort::Fast, false)), "random");
     const QRectF area(8, 6, 576, 708);
-    int top = -1, bottom = -1;
-    for (int y = 0; y < 720; ++y)
-        if (picture.TipAt({100, double(y)}, area).startsWith("Slot")) {
-            if (top < 0) top = y;
-            bottom = y;
-        }
+    const auto [top, bottom] = RowsOf(picture, area, "Slot");
     ASSERT_GT(bottom - top, 60);
     // Slots holding a bar of a run's colour, or grey (before any run).
     const auto barsIn = [&](bool grey) {
