@@ -49,8 +49,11 @@ void TraceReplay::CheckElement(std::int32_t e, bool endAllowed) const {
         Fail("no element " + std::to_string(e));
 }
 
-// An entry event's slots lie in the array and hold, rearranged, what they
-// held before it.
+// An entry event's slots lie in the array, each element in one at most.
+// They need not hold what they held before: a part nearly in order moves
+// the entries it drops into the rest of the array, its buffer, unreported;
+// the part's own event then gives the whole rest of the array, after which
+// the array holds every element once again (checked in Apply).
 void TraceReplay::CheckStretch(const TraceEvent& e) const {
     const std::size_t n = fTrace.values.size();
     const auto first = static_cast<std::size_t>(e.run.first);
@@ -61,12 +64,17 @@ void TraceReplay::CheckStretch(const TraceEvent& e) const {
         Fail("a merge of entries needs two runs");
     const std::span<const std::int32_t> now = fTrace.StretchOf(e);
     for (std::int32_t x : now) CheckElement(x, false);
-    std::vector<std::int32_t> was(fSlots.begin() + static_cast<std::ptrdiff_t>(first),
-                                  fSlots.begin() + static_cast<std::ptrdiff_t>(first + e.stackSize));
     std::vector<std::int32_t> is(now.begin(), now.end());
-    std::ranges::sort(was);
     std::ranges::sort(is);
-    if (was != is) Fail("entries that were not in those slots");
+    if (std::ranges::adjacent_find(is) != is.end()) Fail("an element in two slots of one stretch");
+}
+
+void TraceReplay::CheckArrayWhole() const {
+    std::vector<bool> seen(fSlots.size());
+    for (std::int32_t x : fSlots) {
+        if (x < 0 || seen[static_cast<std::size_t>(x)]) Fail("after a part, the array does not hold every element once");
+        seen[static_cast<std::size_t>(x)] = true;
+    }
 }
 
 std::int32_t TraceReplay::Prev(std::int32_t element) const {
@@ -228,6 +236,7 @@ void TraceReplay::Apply(bool check) {
                 ++fCounters.merges;
                 fCounters.mergeCost += e.run.count;
             }
+            if (check && e.kind == TraceEventKind::EntryPart) CheckArrayWhole();
             break;
         }
         case TraceEventKind::Relink: {

@@ -135,6 +135,7 @@ private:
     void CheckElement(std::int32_t e, bool endAllowed) const;
     [[noreturn]] void Fail(const std::string& what) const;
     void CheckStretch(const TraceEvent& e) const;
+    void CheckArrayWhole() const;
 
     Trace fTrace;
     std::size_t fPosition = 0;

@@ -234,7 +234,8 @@ TEST(TraceReplay, ReplaysEverySortOfEveryShapeToItsResultAndBack) {
 TEST(TraceReplay, TessikSortsPhasesAreThoseOfAPlainTessikSort) {
     for (const ShapeInfo& shape : AllShapes())
         for (const bool descending : {false, true})
-            for (const int n : {1, 2, 8, 32, 33, 64, 1000}) {
+            // 3,000: parts long enough for the drop-merge of a part nearly in order.
+            for (const int n : {1, 2, 8, 32, 33, 64, 1000, 3000}) {
                 SCOPED_TRACE(std::string(shape.name) + (descending ? " descending n=" : " n=") + std::to_string(n));
                 const std::vector<std::int32_t> values = MakeValues(shape.shape, n, 7, 100);
                 const Trace trace = RecordTrace(values, TraceSort::Fast, descending);
@@ -311,11 +312,20 @@ TEST(TraceReplay, RefusesEntryEventsThatDoNotFitTheArray) {
         {"a slot filled twice", [&](Trace& t) { t.events[first(TraceEventKind::Fill) + 1].y = 0; }},
         {"a slot past the array", [&](Trace& t) { t.events[first(TraceEventKind::Fill)].y = 40; }},
         {"a run reaching past the array", [&](Trace& t) { t.events[first(TraceEventKind::EntryRun)].run.first = 39; }},
-        {"a run holding an element its slots did not",
+        {"a run holding an element twice",
          [&](Trace& t) {
              const TraceEvent& e = t.events[first(TraceEventKind::EntryRun)];
-             std::swap(t.stretches[e.stackAt], t.stretches.back());
-             t.stretches[e.stackAt] = t.stretches[e.stackAt] == 39 ? 38 : 39;
+             t.stretches[e.stackAt] = t.stretches[e.stackAt + 1];
+         }},
+        {"a part after which the array misses an element",
+         [&](Trace& t) {
+             const TraceEvent& e = t.events[first(TraceEventKind::EntryPart)];
+             const std::int32_t kept = t.stretches[e.stackAt];
+             for (std::uint32_t k = 0; k < e.stackSize; ++k)
+                 if (t.stretches[e.stackAt + k] != kept) {
+                     t.stretches[e.stackAt + k] = t.stretches[e.stackAt + k] == 0 ? 1 : 0;
+                     break;
+                 }
          }},
         {"a merge without a second run",
          [&](Trace& t) {

@@ -6,7 +6,8 @@
 // name none, and each call then sits in a discarded `if constexpr`: the
 // plain sort compiles to the very same code. A layout chosen for a watching
 // caller's comparator (the program's trace) has them. Nothing a hook does
-// may change what the sort does.
+// may change what the sort does (docs/relinking-sort.md, "Watching the
+// phases").
 //
 //   on_filled(a, i)               the fill wrote a[i]
 //   on_entry_run(a, at, len)      the array sort took a run, a[at, at + len)
