@@ -384,14 +384,13 @@ void WatchWindow::ShowSettings() {
     cmbShape->setCurrentIndex(static_cast<int>(
         std::find_if(shapes.begin(), shapes.end(), [&](const ShapeInfo& s) { return s.shape == fSettings.shape; }) -
         shapes.begin()));
+    // The shape's controls make no input while the learner's values are shown.
+    const bool own = fSettings.values.has_value();
     // Shapes are drawn from 8 to 1,000 values; the learner's own may be any count.
-    const bool ownValues = fSettings.values.has_value();
-    spnCount->setRange(ownValues ? 1 : 8, ownValues ? std::max(1000, static_cast<int>(fSettings.values->size())) : 1000);
+    spnCount->setRange(own ? 1 : 8, own ? std::max(1000, static_cast<int>(fSettings.values->size())) : 1000);
     spnCount->setValue(fSettings.count);
     spnSeed->setValue(static_cast<int>(fSettings.seed));
     chbDescending->setChecked(fSettings.descending);
-    // The shape's controls make no input while the learner's values are shown.
-    const bool own = fSettings.values.has_value();
     for (QWidget* w : {static_cast<QWidget*>(cmbShape), static_cast<QWidget*>(spnCount), static_cast<QWidget*>(spnSeed)})
         w->setEnabled(!own);
     if (own) {
