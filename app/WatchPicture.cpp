@@ -45,6 +45,20 @@ QColor Faint(const QPalette& pal, double textShare) {
                             static_cast<float>(t.blueF() * textShare + b.blueF() * (1 - textShare)));
 }
 
+// The mark of a compared value: a triangle under its bar at x, pointing up
+// at it, filled when comp answered true with it first.
+void PaintComparedMark(QPainter& p, double x, double y, const QColor& ink, bool filled) {
+    QPainterPath tri;
+    tri.moveTo(x, y + 2);
+    tri.lineTo(x - 5, y + 10);
+    tri.lineTo(x + 5, y + 10);
+    tri.closeSubpath();
+    p.setPen(QPen(ink, 1.2));
+    p.setBrush(filled ? QBrush(ink) : Qt::NoBrush);
+    p.drawPath(tri);
+    p.setBrush(Qt::NoBrush);
+}
+
 }  // namespace
 
 QColor RunColour(int run) {
@@ -111,6 +125,15 @@ WatchPicture::Layout WatchPicture::LayOut(const QRectF& area) const {
     const double fixed = 34 + kGap + 4 * (kGap + kLabel) + 26;
     const double rest = std::max(200.0, area.height() - fixed);
     l.title = take(34);
+    if (fReplay && fReplay->GetTrace().sort == TraceSort::Fast) {
+        // The array beside the list; the phases where the run stack would be.
+        l.list = take(kLabel + rest * 0.28);
+        l.entries = take(kLabel + rest * 0.33);
+        l.memory = take(kLabel + rest * 0.22);
+        l.stack = take(kLabel + std::max(kLevelLine + 88.0, rest * 0.15) + rest * 0.02 - 4);
+        l.cost = QRectF(area.left(), y, w, std::max(18.0, area.bottom() - y));
+        return l;
+    }
     l.list = take(kLabel + rest * 0.30);
     l.memory = take(kLabel + rest * 0.22);
     l.stack = take(kLabel + std::max(kLevelLine + 88.0, rest * 0.15));  // boxes and three lines of rule
@@ -177,10 +200,127 @@ void WatchPicture::Paint(QPainter& p, const QRectF& area) const {
                                           ? tr("Memory, in address order, with each node's link to the next")
                                           : QString()),
                     marks);
-    PaintStack(p, caption(l.stack, tr("Run stack (bottom left)")));
-    PaintTree(p, caption(l.tree, tr("Merge tree")));
+    if (replay.GetTrace().sort == TraceSort::Fast) {
+        PaintEntriesLane(p, caption(l.entries, tr("Entries: the array, slot 0 at the left (brackets: the sorted parts)")),
+                         marks);
+        PaintPhases(p, caption(l.stack, tr("Phases")));
+    } else {
+        PaintStack(p, caption(l.stack, tr("Run stack (bottom left)")));
+        PaintTree(p, caption(l.tree, tr("Merge tree")));
+    }
     PaintCost(p, l.cost);
     p.restore();
+}
+
+// tessik::sort's array: a bar a slot, for the value its entry holds (none
+// before the fill reaches it). The stretch the last entry event changed is
+// shaded, the two runs of a merge bracketed bold, the parts sorted so far
+// bracketed beneath, the compared entries marked as in the list lane.
+void WatchPicture::PaintEntriesLane(QPainter& p, const QRectF& area, const ListMarks& marks) const {
+    const QPalette& pal = palette();
+    const TraceReplay& replay = *fReplay;
+    const auto held = replay.Slots();
+    const std::size_t n = held.size();
+    if (n == 0) return;
+    const QRectF bars(area.left(), area.top(), area.width(), area.height() - 22);
+    const double w = bars.width() / static_cast<double>(n);
+    const auto& events = replay.GetTrace().events;
+    const std::size_t at = replay.Position();
+    const TraceEvent* last = at > 0 ? &events[at - 1] : nullptr;
+
+    QColor highlight = pal.color(QPalette::Highlight);
+    highlight.setAlphaF(0.22f);
+    if (last && last->kind == TraceEventKind::Fill)
+        p.fillRect(QRectF(bars.left() + last->y * w, bars.top(), w, bars.height()), highlight);
+    if (last && IsStretchEvent(last->kind))
+        p.fillRect(QRectF(bars.left() + last->run.first * w, bars.top(), last->run.count * w, bars.height()), highlight);
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Faint(pal, 0.3), 1.0));
+    p.drawLine(QPointF(bars.left(), Baseline(bars)), QPointF(bars.right(), Baseline(bars)));
+    const double barWidth = w > 3 ? w - 1 : w;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t e = held[i];
+        if (e < 0) continue;
+        const auto [top, bottom] = BarSpan(bars, e);
+        p.fillRect(QRectF(bars.left() + static_cast<double>(i) * w, top, std::max(barWidth, 0.6), bottom - top),
+                   RunColour(replay.RunOf(e)));
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    const double bracketY = bars.bottom() + 4;
+    const auto bracket = [&](double from, double count, double y, const QPen& pen) {
+        p.setPen(pen);
+        const double x0 = bars.left() + from * w + 0.5;
+        const double x1 = bars.left() + (from + count) * w - 0.5;
+        p.drawLine(QPointF(x0, y), QPointF(x1, y));
+        p.drawLine(QPointF(x0, y - 3), QPointF(x0, y));
+        p.drawLine(QPointF(x1, y - 3), QPointF(x1, y));
+    };
+    // The parts in order so far (found by the events up to here).
+    for (std::size_t j = 0; j < at; ++j)
+        if (events[j].kind == TraceEventKind::EntryPart)
+            bracket(events[j].run.first, events[j].run.count, bracketY, QPen(Faint(pal, 0.45), 1.0));
+    if (last && last->kind == TraceEventKind::EntryMerge) {
+        const QPen bold(pal.color(QPalette::WindowText), 2.0);
+        bracket(last->run.first, last->other.count, bracketY + 6, bold);
+        bracket(last->run.first + last->other.count, last->run.count - last->other.count, bracketY + 6, bold);
+    }
+
+    // The compared pair, once the comparisons are of entries.
+    if (marks.compared && held[0] >= 0) {
+        const QColor ink = pal.color(QPalette::WindowText);
+        for (const std::int32_t e : {marks.compared->x, marks.compared->y}) {
+            const auto it = std::find(held.begin(), held.end(), e);
+            if (it == held.end()) continue;
+            const double cx = bars.left() + static_cast<double>(it - held.begin()) * w + w / 2;
+            PaintComparedMark(p, cx, bracketY, ink, marks.compared->result && e == marks.compared->x);
+        }
+    }
+}
+
+// The three phases of tessik::sort, the one under way in bold, with what it
+// does in a line.
+void WatchPicture::PaintPhases(QPainter& p, const QRectF& r) const {
+    const QPalette& pal = palette();
+    const TraceReplay& replay = *fReplay;
+    const auto& events = replay.GetTrace().events;
+    const std::size_t at = replay.Position();
+    // The phase: that of the event just done, or, for comparisons, of the
+    // event they lead to (those before the fill check the order).
+    const auto phaseOf = [](TraceEventKind k) {
+        return k == TraceEventKind::Fill ? 1 : k == TraceEventKind::Relink ? 3 : IsStretchEvent(k) ? 2 : 0;
+    };
+    const bool filled = !replay.Slots().empty() && replay.Slots()[0] >= 0;
+    std::size_t next = at;
+    while (next < events.size() && events[next].kind == TraceEventKind::Compare) ++next;
+    int phase = 0;  // 0 the check, 1 the fill, 2 the entry sort, 3 the relink, 4 done
+    if (at == events.size() && at > 0) phase = 4;
+    else if (at > 0 && events[at - 1].kind != TraceEventKind::Compare) phase = phaseOf(events[at - 1].kind);
+    else if (filled) phase = next < events.size() ? phaseOf(events[next].kind) : 3;
+    const QString names[] = {tr("Check the order"), tr("1 Fill"), tr("2 Entry sort"), tr("3 Relink")};
+    const QString about[] = {
+        tr("In order already costs n - 1 comparisons and nothing else; a list wholly descending is reversed, and one "
+           "of 32 values or fewer sorted without the array."),
+        tr("The list is read into an array of entries, one a node, from both ends at once."),
+        tr("The entries are sorted in the array in parts, by runs merged in the powersort order."),
+        tr("The sorted parts are merged straight into the list: each node's links are written once."),
+        tr("Sorted.")};
+    QFont bold = font();
+    bold.setBold(true);
+    double x = r.left();
+    const double y = r.top() + 2;
+    for (int i = 0; i < 4; ++i) {
+        p.setFont(i == phase ? bold : font());
+        p.setPen(i == phase ? pal.color(QPalette::WindowText) : Faint(pal, 0.55));
+        const QString text = names[i] + (i < 3 ? QStringLiteral("   →   ") : QString());
+        p.drawText(QPointF(x, y + p.fontMetrics().ascent()), text);
+        x += p.fontMetrics().horizontalAdvance(text);
+    }
+    p.setFont(font());
+    p.setPen(pal.color(QPalette::WindowText));
+    p.drawText(QRectF(r.left(), y + 22, r.width(), r.height() - 24), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               about[std::clamp(phase, 0, 4)]);
 }
 
 void WatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vector<std::int32_t>& order,
@@ -238,14 +378,7 @@ void WatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vec
         const QColor ink = pal.color(QPalette::WindowText);
         for (const std::int32_t e : {marks.compared->x, marks.compared->y}) {
             const double cx = xOf(e) + w / 2;
-            QPainterPath tri;
-            tri.moveTo(cx, bracketY + 2);
-            tri.lineTo(cx - 5, bracketY + 10);
-            tri.lineTo(cx + 5, bracketY + 10);
-            tri.closeSubpath();
-            p.setPen(QPen(ink, 1.2));
-            p.setBrush(marks.compared->result && e == marks.compared->x ? QBrush(ink) : Qt::NoBrush);
-            p.drawPath(tri);
+            PaintComparedMark(p, cx, bracketY, ink, marks.compared->result && e == marks.compared->x);
             p.setPen(QPen(ink, 1.0, Qt::DotLine));
             p.drawLine(QPointF(cx, BarSpan(bars, e).first - 2), QPointF(cx, bars.top()));
         }
@@ -489,16 +622,19 @@ void WatchPicture::PaintTree(QPainter& p, const QRectF& r) const {
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
-void WatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
-    const QPalette& pal = palette();
+QString WatchPicture::CostText() const {
+    if (!fReplay) return {};
     const TraceReplay& replay = *fReplay;
     const double bound = replay.EntropyBound();
     const double cost = static_cast<double>(replay.Counters().mergeCost);
-    p.setPen(pal.color(QPalette::WindowText));
-    const QString text = tr("Merge cost so far %1   n·H of the run lengths %2%3")
-                             .arg(Number(replay.Counters().mergeCost), Number(static_cast<std::uint64_t>(std::llround(bound))),
-                                  bound > 0 ? QStringLiteral("   (%1 × n·H)").arg(cost / bound, 0, 'f', 2) : QString());
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    return tr("Merge cost so far %1   n·H of the run lengths %2%3")
+        .arg(Number(replay.Counters().mergeCost), Number(static_cast<std::uint64_t>(std::llround(bound))),
+             bound > 0 ? QStringLiteral("   (%1 × n·H)").arg(cost / bound, 0, 'f', 2) : QString());
+}
+
+void WatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, CostText());
 }
 
 QString WatchPicture::TipAt(const QPointF& at, const QRectF& area) const {
@@ -541,6 +677,15 @@ QString WatchPicture::TipAt(const QPointF& at, const QRectF& area) const {
             .arg(describe(e))
             .arg(next == kEndOfList ? tr("the end of the list") : tr("node %1").arg(next));
     }
+    if (!l.entries.isEmpty() && l.entries.contains(at)) {
+        const std::size_t i = slot(l.entries);
+        const std::int32_t e = replay.Slots()[i];
+        return tr("Slot %1 of the array: %2").arg(i).arg(e < 0 ? tr("not filled yet") : describe(e)) +
+               tr("\nShaded: the slots the last step wrote; brackets: the parts sorted so far, bold: two runs just "
+                  "merged");
+    }
+    if (!l.entries.isEmpty() && l.stack.contains(at))
+        return tr("tessik::sort's phases: the check, the fill, the entry sort, the relink");
     if (l.stack.contains(at)) {
         const std::vector<QRectF> boxes = StackBoxes(l.stack.adjusted(0, kLabel, 0, 0));
         const std::size_t skip = replay.Stack().size() - boxes.size();

@@ -31,6 +31,8 @@ public:
     // Takes the trace to show (replayed from its start), or none.
     void setTrace(std::shared_ptr<TraceReplay> replay, const QString& inputTitle);
     TraceReplay* Replay() const { return fReplay.get(); }
+    // What the title says of the input ("random, n = 64, ascending").
+    const QString& InputTitle() const { return fInputTitle; }
     // Shows the state after `position` events (the last state past its end).
     void setPosition(std::size_t position);
 
@@ -42,6 +44,9 @@ public:
     // or an empty text where nothing is marked.
     QString TipAt(const QPointF& at, const QRectF& area) const;
 
+    // The merge cost line as it stands, which the picture must be wide enough for.
+    QString CostText() const;
+
     QSize sizeHint() const override { return {560, 640}; }
     QSize minimumSizeHint() const override { return {320, 420}; }
 
@@ -52,11 +57,14 @@ protected:
 private:
     struct Layout {
         QRectF title, list, memory, stack, tree, cost;
+        QRectF entries;  // tessik::sort: its array, in place of the run stack and the tree
     };
     Layout LayOut(const QRectF& area) const;
     void PaintListLane(QPainter& p, const QRectF& r, const std::vector<std::int32_t>& order,
                        const std::vector<std::int32_t>& placeOf, const ListMarks& marks) const;
     void PaintMemoryLane(QPainter& p, const QRectF& r, const ListMarks& marks) const;
+    void PaintEntriesLane(QPainter& p, const QRectF& r, const ListMarks& marks) const;
+    void PaintPhases(QPainter& p, const QRectF& r) const;
     void PaintStack(QPainter& p, const QRectF& r) const;
     void PaintTree(QPainter& p, const QRectF& r) const;
     void PaintCost(QPainter& p, const QRectF& r) const;

@@ -60,6 +60,11 @@ long (none for a step to the neighbour); only the current move's links are arcs.
 value below. Powersort writes each <b>boundary power</b> between two boxes: the higher it is, the closer the two
 runs' middles lie in the list, and boundaries of higher power merge first.</p>
 <p><b>Merge tree</b>: the runs as coloured leaves; each bracket joins the two runs a merge made one.</p>
+<p><b>Entries</b> (tessik::sort): its array, one entry a node, slot 0 at the left; empty until the <b>fill</b> reads
+the list into it from both ends. The <b>entry sort</b> sorts the array in parts (brackets beneath: the parts sorted;
+<b>bold</b>: the two runs just merged; shaded: the slots the last step wrote) while the list stays as it was; the
+<b>relink</b> then merges the parts straight into the list, each node's links written once.</p>
+<p><b>Phases</b> (tessik::sort): the check, the fill, the entry sort, the relink; the one under way in bold.</p>
 <p><b>Merge cost</b>: the lengths of the merged runs added up. <b>n&middot;H</b>: the sum of l&middot;log2(n/l) over
 the run lengths l, the least that any order of merging these runs must cost; the ratio says how near the sort
 came.</p>
@@ -334,7 +339,13 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
             changed([](WatchSettings& s, int v) { s.seed = static_cast<std::uint32_t>(v); }));
     connect(chbDescending, &QCheckBox::toggled, this, changed([](WatchSettings& s, bool v) { s.descending = v; }));
 
-    resize(1180, 760);
+    // Wide enough for two pictures' merge cost lines at their longest (1,000
+    // values) in the desktop's font, beside the legend: the line is a
+    // picture's widest text.
+    const QString longest = tr("Merge cost so far %1   n·H of the run lengths %2   (%3 × n·H)")
+                                .arg(QLocale().toString(99999), QLocale().toString(99999), QStringLiteral("9.99"));
+    const int picture = PictureA->fontMetrics().horizontalAdvance(longest) + 16 + 8;  // its margins, and a little room
+    resize(std::max(1180, legendArea->maximumWidth() + 30 + 2 * picture), 760);
     ShowSettings();
     Rebuild();
     PictureA->setFocus();
@@ -373,13 +384,26 @@ void WatchWindow::ShowSettings() {
     cmbShape->setCurrentIndex(static_cast<int>(
         std::find_if(shapes.begin(), shapes.end(), [&](const ShapeInfo& s) { return s.shape == fSettings.shape; }) -
         shapes.begin()));
+    // The shape's controls make no input while the learner's values are shown.
+    const bool own = fSettings.values.has_value();
+    // Shapes are drawn from 8 to 1,000 values; the learner's own may be any count.
+    spnCount->setRange(own ? 1 : 8, own ? std::max(1000, static_cast<int>(fSettings.values->size())) : 1000);
     spnCount->setValue(fSettings.count);
     spnSeed->setValue(static_cast<int>(fSettings.seed));
     chbDescending->setChecked(fSettings.descending);
-    // The shape's controls make no input while the learner's values are shown.
-    const bool own = fSettings.values.has_value();
     for (QWidget* w : {static_cast<QWidget*>(cmbShape), static_cast<QWidget*>(spnCount), static_cast<QWidget*>(spnSeed)})
         w->setEnabled(!own);
+    if (own) {
+        // Greyed, they show what is watched: its count, and its shape and
+        // seed where known, else nothing.
+        spnCount->setValue(static_cast<int>(fSettings.values->size()));
+        if (fSettings.ownShape) cmbShape->setCurrentIndex(static_cast<int>(
+            std::find_if(shapes.begin(), shapes.end(), [&](const ShapeInfo& s) { return s.shape == *fSettings.ownShape; }) -
+            shapes.begin()));
+        else cmbShape->setCurrentIndex(-1);
+        if (fSettings.ownSeed) spnSeed->setValue(static_cast<int>(*fSettings.ownSeed));
+        else spnSeed->clear();
+    }
     lblInput->setVisible(own);
     lblInput->setText(own ? tr("Input: %1").arg(QString::fromStdString(fSettings.source)) : QString());
 }
@@ -392,7 +416,9 @@ void WatchWindow::Rebuild() {
     const std::vector<std::int32_t> values = s.values ? *s.values : MakeValues(shape, s.count, seed, kRange);
     const bool descending = s.descending;
     const QString title = tr("%1, n = %2, %3")
-                              .arg(s.values ? tr("your values") : Text(ShapeName(shape)))
+                              .arg(!s.values ? Text(ShapeName(shape))
+                                   : s.heading.empty() ? tr("your values")
+                                                       : QString::fromStdString(s.heading))
                               .arg(values.size())
                               .arg(descending ? tr("descending") : tr("ascending"));
     const auto make = [&](TraceSort sort) {

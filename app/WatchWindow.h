@@ -68,6 +68,12 @@ struct WatchSettings {
     // says where they came from ("typed in", a file's name, ...).
     std::optional<std::vector<std::int32_t>> values;
     std::string source;
+    // What the pictures' titles call those values ("your values" if empty),
+    // and the shape and seed they were made with, where known (an opened
+    // trace's): the greyed shape boxes show these, or nothing.
+    std::string heading;
+    std::optional<Shape> ownShape;
+    std::optional<std::uint32_t> ownSeed;
     friend bool operator==(const WatchSettings&, const WatchSettings&) = default;
 };
 
@@ -163,6 +169,7 @@ private:
     WatchSound* fSound;
     void BuildInputMenu();
     void Complain(const QString& error);
+    static void OwnValues(WatchSettings& s, std::optional<std::vector<std::int32_t>> values, std::string source);
     ListSource fListSource;
     std::optional<Trace> fOpened;  // the trace opened, shown while the choices match it
     QWidget* fPictures;

@@ -88,11 +88,20 @@ void WatchWindow::BuildInputMenu() {
     mnuInput->addSeparator();
     add(tr("&Back to the shape's values"), QKeySequence(), [this] {
         WatchSettings s = fSettings;
-        s.values.reset();
-        s.source.clear();
+        OwnValues(s, std::nullopt, {});
         Watch(s);
     });
     btnInput->setMenu(mnuInput);
+}
+
+// The learner's values (none: the shape's again), from `source`; what a
+// trace said of them is the opener's to add.
+void WatchWindow::OwnValues(WatchSettings& s, std::optional<std::vector<std::int32_t>> values, std::string source) {
+    s.values = std::move(values);
+    s.source = std::move(source);
+    s.heading.clear();
+    s.ownShape.reset();
+    s.ownSeed.reset();
 }
 
 void WatchWindow::Complain(const QString& error) {
@@ -109,8 +118,7 @@ QString WatchWindow::WatchValues(std::vector<std::int32_t> values, const QString
         from = tr("%1 values %2").arg(Count(values.size()), source);
     }
     WatchSettings s = fSettings;
-    s.values = std::move(values);
-    s.source = from.toStdString();
+    OwnValues(s, std::move(values), from.toStdString());
     Watch(s);
     return {};
 }
@@ -147,7 +155,12 @@ QString WatchWindow::OpenTrace(const QString& path) {
     WatchSettings s = fSettings;
     s.first = trace.sort;
     s.descending = trace.descending;
-    s.values = trace.values;
+    OwnValues(s, trace.values, {});
+    const QString name = QFileInfo(path).fileName();
+    s.ownShape = ShapeNamed(trace.shape);
+    s.ownSeed = s.ownShape ? trace.seed : std::nullopt;
+    s.heading = (s.ownShape ? tr("%1 from %2").arg(QString::fromStdString(trace.shape), name) : tr("trace %1").arg(name))
+                    .toStdString();
     QString from = tr("the trace %1").arg(QFileInfo(path).fileName());
     if (!trace.shape.empty()) {
         from += trace.seed ? tr(" (%1 values, %2, seed %3)").arg(Count(trace.values.size()),
@@ -187,9 +200,9 @@ QString WatchWindow::TakeListSource() {
                                      .arg(Count(values.size()), Count(total))
                                : tr("the main window's list");
     WatchSettings s = fSettings;
-    s.values = std::move(values);
-    s.source = (total > s.values->size() ? source : tr("%1 values from %2").arg(Count(s.values->size()), source))
-                   .toStdString();
+    const std::size_t n = values.size();
+    OwnValues(s, std::move(values),
+              (total > n ? source : tr("%1 values from %2").arg(Count(n), source)).toStdString());
     Watch(s);
     return {};
 }

@@ -1,8 +1,10 @@
 // Takes the pictures of the watch window for the documentation: shrinking
 // runs sorted by the Tessik rule beside powersort, part way through; and, if
 // a second file is named, random32 (values of both signs) at its third merge;
-// a third, 1,000 random values half way through.
-//   QT_QPA_PLATFORM=offscreen tessik_watch_screenshot docs/watch.png docs/watch-random32.png docs/watch-1000.png
+// a third, 1,000 random values half way through; a fourth, tessik::sort's
+// phases on 100 random values, half way through its relink, beside powersort.
+//   QT_QPA_PLATFORM=offscreen tessik_watch_screenshot docs/watch.png docs/watch-random32.png docs/watch-1000.png \
+//       docs/watch-phases.png
 #include <QApplication>
 #include <QPixmap>
 
@@ -25,7 +27,7 @@ bool Save(tessik::WatchWindow& window, const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output.png> [random32.png [1000.png]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output.png> [random32.png [1000.png [phases.png]]]\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -56,6 +58,12 @@ int main(int argc, char** argv) {
         window.Watch(tessik::Shape::Random, 1000, 1, tessik::TraceSort::Tessik, tessik::TraceSort::Power, false);
         window.SeekTo(window.Length() / 2);
         if (!Save(window, argv[3])) return 1;
+    }
+    if (argc > 4) {
+        window.Watch(tessik::Shape::Random, 100, 1, tessik::TraceSort::Fast, tessik::TraceSort::Power, false);
+        const auto relinks = window.PictureA->Replay()->PositionsAfter(tessik::TraceEventKind::Move);
+        window.SeekTo(relinks.at(relinks.size() / 2));
+        if (!Save(window, argv[4])) return 1;
     }
     return 0;
 }

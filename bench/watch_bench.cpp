@@ -1,5 +1,8 @@
 // The watch view's costs: recording a trace, and painting one frame.
 //   tessik_watch_bench   (runs offscreen unless QT_QPA_PLATFORM is set)
+// The painting figures, as measured for the README:
+//   taskset -c 2-3 tessik_watch_bench --benchmark_filter=PaintFrame --benchmark_repetitions=10 \
+//       --benchmark_report_aggregates_only=true
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -47,12 +50,12 @@ BENCHMARK(BM_ReplayWhole)->Unit(benchmark::kMillisecond);
 
 // One frame of a picture of 1,000 values, half way through the sort, at a
 // scale of 1 and 2; the target is under 8 ms (60 frames a second with room).
-void BM_PaintFrame(benchmark::State& state) {
+void PaintFrame(benchmark::State& state, TraceSort sort) {
     const auto shape = static_cast<Shape>(state.range(0));
     const int scale = static_cast<int>(state.range(1));
     WatchPicture picture;
     picture.resize(640, 720);
-    picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(MakeValues(shape, 1000, 1, 1000), TraceSort::Tessik, false)),
+    picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(MakeValues(shape, 1000, 1, 1000), sort, false)),
                      QStringLiteral("bench"));
     picture.setPosition(picture.Replay()->EventCount() / 2);
     QImage image(640 * scale, 720 * scale, QImage::Format_ARGB32_Premultiplied);
@@ -64,8 +67,16 @@ void BM_PaintFrame(benchmark::State& state) {
         picture.Paint(p, QRectF(8, 6, 624, 708));
     }
 }
+void BM_PaintFrame(benchmark::State& state) { PaintFrame(state, TraceSort::Tessik); }
 BENCHMARK(BM_PaintFrame)
     ->ArgsProduct({{static_cast<int>(Shape::Random), static_cast<int>(Shape::ShrinkingRuns)}, {1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same for tessik::sort, half way through (its entry sort): the list,
+// the entries lane and the memory lane.
+void BM_PaintFramePhases(benchmark::State& state) { PaintFrame(state, TraceSort::Fast); }
+BENCHMARK(BM_PaintFramePhases)
+    ->ArgsProduct({{static_cast<int>(Shape::Random)}, {1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,7 +40,7 @@ constexpr std::array<SortInfo, 16> kSorts{{
      Container::StdList, kUsedByBench},
     {SortId::Fast, "fast", {}, "tessik::sort",
      "the library's fastest sort, tessik::sort, stable, with a pointer per value of memory", true,
-     0, false, Container::StdList, kProduct},
+     0, false, Container::StdList, kTraced},
     {SortId::FastKey, "fast-key", {}, "tessik::sort by key",
      "tessik::sort with the element's key as its projection", true, 0, false, Container::StdList,
      kUsedByBench},

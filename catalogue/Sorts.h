@@ -56,6 +56,7 @@ enum SortUses : std::uint8_t {
     kUsedBySort = 1,   // tessik sort -a: a sort of the product, not a peer
     kUsedByBench = 2,  // tessik bench --contenders
     kUsedByTrace = 4,  // tessik trace --sort and the watch window: it reports to an observer
+                       // (tessik::sort: its phases, trace/RecordPhases.cpp)
 };
 
 struct SortInfo {

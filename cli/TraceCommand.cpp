@@ -67,8 +67,10 @@ std::string Usage() {
                        "Sorts a list of values of the given shape (random ones drawn from 0 to 999)\n"
                        "with one of the library's sorts and writes everything it did, in order, as\n"
                        "JSON to standard output: the runs found, every comparison, every block\n"
-                       "move, each merge with the run stack, and for power the boundary powers.\n"
-                       "The format is described in docs/trace-format.md.\n"
+                       "move, each merge with the run stack, and for power the boundary powers;\n"
+                       "for fast, its phases: the fill of its array, the entry sort's runs,\n"
+                       "merges and parts, and the relink. The format is described in\n"
+                       "docs/trace-format.md.\n"
                        "\n") +
            OptionsHelp(TraceOptionDecls(), 18);
 }

@@ -4,19 +4,16 @@
 #include "trace/Trace.h"
 
 #include "catalogue/RunOnList.h"
+#include "trace/RecordPhases.h"
+#include "trace/TracedList.h"
 
 namespace tessik {
 
 namespace {
 
-// An element of the sorted list: its value, and its place in the input, by
-// which the trace names it.
-struct Element {
-    std::int32_t value;
-    std::int32_t index;
-};
-using ElementList = std::list<Element>;
-using ElementIt = ElementList::iterator;
+using Element = TracedElement;
+using ElementList = TracedList;
+using ElementIt = TracedIt;
 
 // The observer: turns what the sort reports into events, and keeps the run
 // stack as the reports imply it, for the merge events' snapshots.
@@ -109,7 +106,8 @@ Trace RecordTrace(std::span<const std::int32_t> values, TraceSort sort, bool des
         list.push_back(Element{values[i], static_cast<std::int32_t>(i)});
     // About two comparisons and a move per element on random input.
     trace.events.reserve(values.size() * 3);
-    if (descending) SortRecorded<std::greater<>>(list, sort, trace);
+    if (sort == TraceSort::Fast) RecordPhases(list, trace);
+    else if (descending) SortRecorded<std::greater<>>(list, sort, trace);
     else SortRecorded<std::less<>>(list, sort, trace);
     return trace;
 }

@@ -1,5 +1,6 @@
 #include "trace/Replay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -17,6 +18,9 @@ TraceReplay::TraceReplay(Trace trace) : fTrace(std::move(trace)) {
     fHead = n ? 0 : kEndOfList;
     fTail = static_cast<std::int32_t>(n) - 1;
     fRunOf.assign(n, -1);
+    fSlots.assign(n, -1);
+    fSlotsBefore.assign(fTrace.stretches.size(), -1);
+    fRunsBefore.assign(fTrace.stretches.size(), -1);
     fUndo.assign(fTrace.events.size(), -1);
     fNodeOfEvent.assign(fTrace.events.size(), -1);
 
@@ -25,6 +29,11 @@ TraceReplay::TraceReplay(Trace trace) : fTrace(std::move(trace)) {
     for (const MergeNode& node : fTree) {
         if (node.left >= 0 || node.run.count == 0) continue;
         const double l = node.run.count;
+        fEntropyBound += l * std::log2(static_cast<double>(n) / l);
+    }
+    for (const TraceEvent& e : fTrace.events) {
+        if (e.kind != TraceEventKind::EntryRun || e.run.count == 0) continue;
+        const double l = e.run.count;
         fEntropyBound += l * std::log2(static_cast<double>(n) / l);
     }
     SeekTo(0);
@@ -38,6 +47,34 @@ void TraceReplay::CheckElement(std::int32_t e, bool endAllowed) const {
     if (e == kEndOfList && endAllowed) return;
     if (e < 0 || static_cast<std::size_t>(e) >= fTrace.values.size())
         Fail("no element " + std::to_string(e));
+}
+
+// An entry event's slots lie in the array, each element in one at most.
+// They need not hold what they held before: a part nearly in order moves
+// the entries it drops into the rest of the array, its buffer, unreported;
+// the part's own event then gives the whole rest of the array, after which
+// the array holds every element once again (checked in Apply).
+void TraceReplay::CheckStretch(const TraceEvent& e) const {
+    const std::size_t n = fTrace.values.size();
+    const auto first = static_cast<std::size_t>(e.run.first);
+    if (e.run.first < 0 || first + e.stackSize > n || e.run.count > e.stackSize || e.run.count == 0)
+        Fail("entries out of the array");
+    if (static_cast<std::size_t>(e.stackAt) + e.stackSize > fTrace.stretches.size()) Fail("entries out of range");
+    if (e.kind == TraceEventKind::EntryMerge && (e.other.count == 0 || e.other.count >= e.run.count))
+        Fail("a merge of entries needs two runs");
+    const std::span<const std::int32_t> now = fTrace.StretchOf(e);
+    for (std::int32_t x : now) CheckElement(x, false);
+    std::vector<std::int32_t> is(now.begin(), now.end());
+    std::ranges::sort(is);
+    if (std::ranges::adjacent_find(is) != is.end()) Fail("an element in two slots of one stretch");
+}
+
+void TraceReplay::CheckArrayWhole() const {
+    std::vector<bool> seen(fSlots.size());
+    for (std::int32_t x : fSlots) {
+        if (x < 0 || seen[static_cast<std::size_t>(x)]) Fail("after a part, the array does not hold every element once");
+        seen[static_cast<std::size_t>(x)] = true;
+    }
 }
 
 std::int32_t TraceReplay::Prev(std::int32_t element) const {
@@ -168,6 +205,55 @@ void TraceReplay::Apply(bool check) {
             fUndo[i] = fPowers[e.level];
             fPowers[e.level] = static_cast<std::int32_t>(e.power);
             break;
+        case TraceEventKind::Fill:
+            if (check) {
+                CheckElement(e.x, false);
+                if (e.y < 0 || static_cast<std::size_t>(e.y) >= n) Fail("no slot " + std::to_string(e.y));
+                if (fSlots[static_cast<std::size_t>(e.y)] >= 0) Fail("slot " + std::to_string(e.y) + " filled twice");
+            }
+            fSlots[static_cast<std::size_t>(e.y)] = e.x;
+            break;
+        case TraceEventKind::EntryRun:
+        case TraceEventKind::EntryMerge:
+        case TraceEventKind::EntryPart: {
+            if (check) CheckStretch(e);
+            const std::span<const std::int32_t> now = fTrace.StretchOf(e);
+            for (std::size_t k = 0; k < now.size(); ++k) {
+                std::int32_t& slot = fSlots[static_cast<std::size_t>(e.run.first) + k];
+                fSlotsBefore[e.stackAt + k] = slot;
+                slot = now[k];
+            }
+            if (e.kind == TraceEventKind::EntryRun) {
+                for (std::size_t k = 0; k < now.size(); ++k) {
+                    std::int32_t& run = fRunOf[static_cast<std::size_t>(now[k])];
+                    fRunsBefore[e.stackAt + k] = run;
+                    run = fEntryRuns;
+                }
+                ++fEntryRuns;
+                ++fCounters.runs;
+            }
+            if (e.kind == TraceEventKind::EntryMerge) {
+                ++fCounters.merges;
+                fCounters.mergeCost += e.run.count;
+            }
+            if (check && e.kind == TraceEventKind::EntryPart) CheckArrayWhole();
+            break;
+        }
+        case TraceEventKind::Relink: {
+            if (check) {
+                CheckElement(e.x, false);
+                CheckElement(e.before, true);
+                if (e.x == e.before) Fail("element relinked in front of itself");
+            }
+            const std::int32_t after = Next(e.x);
+            fUndo[i] = after;
+            if (e.before != after) {
+                Unlink(e.x, e.x);
+                LinkBefore(e.before, e.x, e.x);
+                ++fCounters.moves;
+            }
+            break;
+        }
     }
     if (check && (e.kind == TraceEventKind::MergeBegin || e.kind == TraceEventKind::MergeEnd)) {
         const std::span<const TraceRun> shot = fTrace.StackOf(e);
@@ -214,6 +300,32 @@ void TraceReplay::Revert() {
             break;
         }
         case TraceEventKind::Power: fPowers[e.level] = fUndo[i]; break;
+        case TraceEventKind::Fill: fSlots[static_cast<std::size_t>(e.y)] = -1; break;
+        case TraceEventKind::EntryRun:
+        case TraceEventKind::EntryMerge:
+        case TraceEventKind::EntryPart: {
+            const std::span<const std::int32_t> now = fTrace.StretchOf(e);
+            for (std::size_t k = 0; k < now.size(); ++k)
+                fSlots[static_cast<std::size_t>(e.run.first) + k] = fSlotsBefore[e.stackAt + k];
+            if (e.kind == TraceEventKind::EntryRun) {
+                for (std::size_t k = now.size(); k-- > 0;)
+                    fRunOf[static_cast<std::size_t>(now[k])] = fRunsBefore[e.stackAt + k];
+                --fEntryRuns;
+                --fCounters.runs;
+            }
+            if (e.kind == TraceEventKind::EntryMerge) {
+                --fCounters.merges;
+                fCounters.mergeCost -= e.run.count;
+            }
+            break;
+        }
+        case TraceEventKind::Relink:
+            if (e.before != fUndo[i]) {
+                Unlink(e.x, e.x);
+                LinkBefore(fUndo[i], e.x, e.x);
+                --fCounters.moves;
+            }
+            break;
     }
 }
 
@@ -233,20 +345,20 @@ void TraceReplay::SeekTo(std::size_t position) {
 
 std::optional<std::size_t> TraceReplay::NextAfter(TraceEventKind kind) const {
     for (std::size_t j = fPosition; j < fTrace.events.size(); ++j)
-        if (fTrace.events[j].kind == kind) return j + 1;
+        if (StepKindOf(fTrace.events[j].kind) == kind) return j + 1;
     return std::nullopt;
 }
 
 std::optional<std::size_t> TraceReplay::PreviousAfter(TraceEventKind kind) const {
     for (std::size_t j = fPosition; j-- > 1;)
-        if (fTrace.events[j - 1].kind == kind) return j;
+        if (StepKindOf(fTrace.events[j - 1].kind) == kind) return j;
     return std::nullopt;
 }
 
 std::vector<std::size_t> TraceReplay::PositionsAfter(TraceEventKind kind) const {
     std::vector<std::size_t> at;
     for (std::size_t j = 0; j < fTrace.events.size(); ++j)
-        if (fTrace.events[j].kind == kind) at.push_back(j + 1);
+        if (StepKindOf(fTrace.events[j].kind) == kind) at.push_back(j + 1);
     return at;
 }
 
@@ -265,11 +377,20 @@ std::vector<std::int32_t> TraceReplay::OrderedValues() const {
     return values;
 }
 
+// A relink drawn as what it is: a block of one node moved.
+static TraceEvent AsMove(const TraceEvent& e) {
+    if (e.kind != TraceEventKind::Relink) return e;
+    TraceEvent m = e;
+    m.kind = TraceEventKind::Move;
+    m.run = TraceRun{e.x, e.x, 1};
+    return m;
+}
+
 ListMarks TraceReplay::Marks() const {
     ListMarks marks;
     const auto& events = fTrace.events;
     if (fPosition > 0) {
-        const TraceEvent& e = events[fPosition - 1];
+        const TraceEvent e = AsMove(events[fPosition - 1]);
         if (e.kind == TraceEventKind::Compare) marks.compared = e;
         if (e.kind == TraceEventKind::Move) {
             marks.moved = e;
@@ -280,8 +401,8 @@ ListMarks TraceReplay::Marks() const {
                                   {Prev(gap), gap}};
         }
     }
-    if (fPosition < events.size() && events[fPosition].kind == TraceEventKind::Move) {
-        const TraceEvent& e = events[fPosition];
+    if (fPosition < events.size() && StepKindOf(events[fPosition].kind) == TraceEventKind::Move) {
+        const TraceEvent e = AsMove(events[fPosition]);
         marks.moving = e;
         const std::int32_t after = Next(e.run.last);
         if (after != e.before)

@@ -82,7 +82,9 @@ public:
     void SeekTo(std::size_t position);
 
     // The next (previous) position, after (before) this one, reached just
-    // after an event of the kind; nullopt when there is none.
+    // after an event of the kind; nullopt when there is none. tessik::sort's
+    // entry runs, entry merges and relinks count as runs, merges and moves
+    // (StepKindOf).
     std::optional<std::size_t> NextAfter(TraceEventKind kind) const;
     std::optional<std::size_t> PreviousAfter(TraceEventKind kind) const;
     // Positions just after each event of the kind (timeline marks).
@@ -95,7 +97,16 @@ public:
     std::vector<std::int32_t> OrderedValues() const;
 
     // The leaf (run number) of the run an element was found in; -1 before.
+    // For tessik::sort, the entry run it was last taken in.
     std::int32_t RunOf(std::int32_t element) const { return fRunOf[static_cast<std::size_t>(element)]; }
+
+    // tessik::sort's array of entries: the element each slot holds, -1 for
+    // a slot not yet filled.
+    std::span<const std::int32_t> Slots() const { return fSlots; }
+    // What the slots of an entry event (of this trace) held before it.
+    std::span<const std::int32_t> SlotsBefore(const TraceEvent& e) const {
+        return std::span<const std::int32_t>(fSlotsBefore).subspan(e.stackAt, e.stackSize);
+    }
 
     // The run stack, bottom first, as merge tree nodes; and, between each
     // level and the next, the boundary power (power_sort; -1 where unknown).
@@ -123,6 +134,8 @@ private:
     void LinkBefore(std::int32_t pos, std::int32_t first, std::int32_t last);
     void CheckElement(std::int32_t e, bool endAllowed) const;
     [[noreturn]] void Fail(const std::string& what) const;
+    void CheckStretch(const TraceEvent& e) const;
+    void CheckArrayWhole() const;
 
     Trace fTrace;
     std::size_t fPosition = 0;
@@ -132,6 +145,12 @@ private:
     std::vector<std::int32_t> fNext;
     std::vector<std::int32_t> fPrev;
     std::vector<std::int32_t> fRunOf;
+    std::vector<std::int32_t> fSlots;
+    // Parallel to the trace's stretches: what the slots, and the runs of
+    // their elements, held before each entry event (a step back's undo).
+    std::vector<std::int32_t> fSlotsBefore;
+    std::vector<std::int32_t> fRunsBefore;
+    std::int32_t fEntryRuns = 0;
     std::vector<std::int32_t> fStack;
     std::vector<std::int32_t> fPowers;
     std::vector<std::int32_t> fUndo;         // per event: what a step back needs

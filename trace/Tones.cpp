@@ -33,13 +33,27 @@ std::optional<Tone> ToneOf(const TraceReplay& r) {
             const double hz = PitchOf(trace, e.run.first);
             return Tone{Tone::Kind::Chime, hz, hz * 1.5, 0.25};
         }
+        // tessik::sort's runs and merges are in its array: the stretch's
+        // first and last values.
+        case TraceEventKind::EntryRun: {
+            const double hz = PitchOf(trace, trace.StretchOf(e).front());
+            return Tone{Tone::Kind::Chime, hz, hz * 1.5, 0.25};
+        }
         // From the merged run's first value up to its last.
         case TraceEventKind::MergeEnd:
             return Tone{Tone::Kind::Sweep, PitchOf(trace, e.run.first),
                         std::max(PitchOf(trace, e.run.last), PitchOf(trace, e.run.first) * 1.25), 0.2};
+        case TraceEventKind::EntryMerge: {
+            const auto slots = trace.StretchOf(e);
+            const double from = PitchOf(trace, slots.front());
+            return Tone{Tone::Kind::Sweep, from, std::max(PitchOf(trace, slots.back()), from * 1.25), 0.2};
+        }
         case TraceEventKind::Move:
         case TraceEventKind::MergeBegin:
-        case TraceEventKind::Power: return std::nullopt;
+        case TraceEventKind::Power:
+        case TraceEventKind::Fill:
+        case TraceEventKind::EntryPart:
+        case TraceEventKind::Relink: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -12,12 +12,13 @@ namespace {
 using program::SortId;
 
 // The titles are the window's; the names are the catalogue's.
-std::array<TraceSortInfo, 4> MakeSorts() {
-    std::array<TraceSortInfo, 4> sorts{{
+std::array<TraceSortInfo, 5> MakeSorts() {
+    std::array<TraceSortInfo, 5> sorts{{
         {TraceSort::Tessik, SortId::Tessik, {}, "Tessik rule"},
         {TraceSort::Stable, SortId::TessikStable, {}, "Tessik rule, stable"},
         {TraceSort::Power, SortId::Power, {}, "powersort"},
         {TraceSort::TopDown, SortId::TopDown, {}, "top-down merge sort"},
+        {TraceSort::Fast, SortId::Fast, {}, "tessik::sort"},
     }};
     for (TraceSortInfo& s : sorts) {
         const program::SortInfo& entry = program::SortInfoOf(s.id);
@@ -27,8 +28,8 @@ std::array<TraceSortInfo, 4> MakeSorts() {
     return sorts;
 }
 
-const std::array<TraceSortInfo, 4>& Sorts() {
-    static const std::array<TraceSortInfo, 4> sorts = MakeSorts();
+const std::array<TraceSortInfo, 5>& Sorts() {
+    static const std::array<TraceSortInfo, 5> sorts = MakeSorts();
     return sorts;
 }
 
@@ -37,13 +38,18 @@ struct EventName {
     std::string_view name;
 };
 
-constexpr std::array<EventName, 6> kEvents{{
+constexpr std::array<EventName, 11> kEvents{{
     {TraceEventKind::Run, "run"},
     {TraceEventKind::Compare, "compare"},
     {TraceEventKind::Move, "move"},
     {TraceEventKind::MergeBegin, "merge-begin"},
     {TraceEventKind::MergeEnd, "merge-end"},
     {TraceEventKind::Power, "power"},
+    {TraceEventKind::Fill, "fill"},
+    {TraceEventKind::EntryRun, "entry-run"},
+    {TraceEventKind::EntryMerge, "entry-merge"},
+    {TraceEventKind::EntryPart, "entry-part"},
+    {TraceEventKind::Relink, "relink"},
 }};
 
 constexpr program::NameTable<EventName, &EventName::kind> kEventNames{kEvents};
@@ -68,9 +74,23 @@ std::string_view TraceEventName(TraceEventKind kind) { return kEventNames.NameOf
 
 std::optional<TraceEventKind> TraceEventNamed(std::string_view name) { return kEventNames.Named(name); }
 
+bool IsStretchEvent(TraceEventKind kind) {
+    return kind == TraceEventKind::EntryRun || kind == TraceEventKind::EntryMerge || kind == TraceEventKind::EntryPart;
+}
+
+TraceEventKind StepKindOf(TraceEventKind kind) {
+    switch (kind) {
+        case TraceEventKind::EntryRun: return TraceEventKind::Run;
+        case TraceEventKind::EntryMerge: return TraceEventKind::MergeEnd;
+        case TraceEventKind::Relink: return TraceEventKind::Move;
+        default: return kind;
+    }
+}
+
 bool operator==(const Trace& a, const Trace& b) {
     return a.sort == b.sort && a.descending == b.descending && a.values == b.values &&
-           a.events == b.events && a.stacks == b.stacks && a.stats.comparisons == b.stats.comparisons &&
+           a.events == b.events && a.stacks == b.stacks && a.stretches == b.stretches &&
+           a.stats.comparisons == b.stats.comparisons &&
            a.stats.moves == b.stats.moves && a.stats.runs == b.stats.runs && a.shape == b.shape &&
            a.seed == b.seed;
 }

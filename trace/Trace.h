@@ -18,9 +18,10 @@
 
 namespace tessik {
 
-// The library's three run-merge sorts, and the textbook merge sort of a list
-// to hold them against (Record.cpp).
-enum class TraceSort { Tessik, Stable, Power, TopDown };
+// The library's three run-merge sorts, the textbook merge sort of a list to
+// hold them against (Record.cpp), and tessik::sort, watched in its phases:
+// the fill, the entry sort, the relink (RecordPhases.cpp).
+enum class TraceSort { Tessik, Stable, Power, TopDown, Fast };
 
 // A sort of the catalogue that reports to an observer (program::kUsedByTrace).
 struct TraceSortInfo {
@@ -36,10 +37,18 @@ std::string_view TraceSortTitle(TraceSort sort);
 // By the catalogue's name or alias.
 std::optional<TraceSort> TraceSortNamed(std::string_view name);
 
-enum class TraceEventKind : std::uint8_t { Run, Compare, Move, MergeBegin, MergeEnd, Power };
+enum class TraceEventKind : std::uint8_t {
+    Run, Compare, Move, MergeBegin, MergeEnd, Power,
+    Fill, EntryRun, EntryMerge, EntryPart, Relink,  // tessik::sort's phases
+};
 
 std::string_view TraceEventName(TraceEventKind kind);
 std::optional<TraceEventKind> TraceEventNamed(std::string_view name);
+// An entry event of tessik::sort (its slots in Trace::stretches).
+bool IsStretchEvent(TraceEventKind kind);
+// The kind a step by run, merge or move stops at, which tessik::sort's entry
+// runs, entry merges and relinks count as.
+TraceEventKind StepKindOf(TraceEventKind kind);
 
 // Stands for the end of the list where an element is expected.
 inline constexpr std::int32_t kEndOfList = -1;
@@ -62,6 +71,18 @@ struct TraceRun {
 //   MergeEnd    level, run: the merged run; stack: the stack after it
 //   Power       level, power: the boundary power between the run at level
 //               and the next one (power_sort only)
+// and for tessik::sort, whose array of entries has slots 0 .. n-1:
+//   Fill        x, y: the fill wrote element x's entry into slot y
+//   EntryRun    run.first, run.count: the entry sort took a run of slots
+//               [first, first + count); stretch: what they now hold
+//   EntryMerge  run.first, run.count: the merged slots; other.count: the
+//               first run's length; stretch: what the slots now hold
+//   EntryPart   run.first, run.count: a part of the array is in order;
+//               stretch: what the slots from run.first to the array's end
+//               hold (the part's buffer after it read back from the list)
+//   Relink      x, before: the relink put element x in front of before
+//               (kEndOfList: at the end); before == the element after x:
+//               x is already in place and no link changes
 struct TraceEvent {
     TraceEventKind kind = TraceEventKind::Run;
     bool result = false;
@@ -73,7 +94,8 @@ struct TraceEvent {
     TraceRun run;
     TraceRun other;
     // The run stack, bottom first, is stacks[stackAt, stackAt + stackSize) of
-    // the trace.
+    // the trace; for the entry events, the stretch's elements, first slot
+    // first, are stretches[stackAt, stackAt + stackSize).
     std::uint32_t stackAt = 0;
     std::uint32_t stackSize = 0;
     friend bool operator==(const TraceEvent&, const TraceEvent&) = default;
@@ -84,8 +106,11 @@ struct Trace {
     bool descending = false;
     std::vector<std::int32_t> values;
     std::vector<TraceEvent> events;
-    std::vector<TraceRun> stacks;  // the run stacks of the merge events, one after the other
-    sort_stats stats;              // what the sort itself counted
+    std::vector<TraceRun> stacks;         // the run stacks of the merge events, one after the other
+    std::vector<std::int32_t> stretches;  // the slots of the entry events, one after the other
+    // What the sort itself counted; for tessik::sort, which counts nothing,
+    // its compare events, the relinks that change links, and its entry runs.
+    sort_stats stats;
 
     // Where the input came from, when it was made from a shape (for the
     // reader's information; the values are what counts).
@@ -94,6 +119,9 @@ struct Trace {
 
     std::span<const TraceRun> StackOf(const TraceEvent& e) const {
         return std::span<const TraceRun>(stacks).subspan(e.stackAt, e.stackSize);
+    }
+    std::span<const std::int32_t> StretchOf(const TraceEvent& e) const {
+        return std::span<const std::int32_t>(stretches).subspan(e.stackAt, e.stackSize);
     }
     friend bool operator==(const Trace& a, const Trace& b);
 };

@@ -1,5 +1,7 @@
 #include "trace/TraceJson.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "trace/Replay.h"
@@ -50,6 +52,24 @@ json EventJson(const Trace& trace, const TraceEvent& e) {
             j["level"] = e.level;
             j["power"] = e.power;
             break;
+        case TraceEventKind::Fill:
+            j["x"] = e.x;
+            j["slot"] = e.y;
+            break;
+        case TraceEventKind::EntryRun:
+        case TraceEventKind::EntryMerge:
+        case TraceEventKind::EntryPart: {
+            j["at"] = e.run.first;
+            j["count"] = e.run.count;
+            if (e.kind == TraceEventKind::EntryMerge) j["a"] = e.other.count;
+            const std::span<const std::int32_t> slots = trace.StretchOf(e);
+            j["entries"] = std::vector<std::int32_t>(slots.begin(), slots.end());
+            break;
+        }
+        case TraceEventKind::Relink:
+            j["x"] = e.x;
+            j["before"] = e.before == kEndOfList ? json(nullptr) : json(e.before);
+            break;
     }
     return j;
 }
@@ -66,6 +86,49 @@ void ReadStack(const json& j, Trace& trace, TraceEvent& e) {
         trace.stacks.push_back({r[0].get<std::int32_t>(), r[1].get<std::int32_t>(), r[2].get<std::uint32_t>()});
     }
     e.stackSize = static_cast<std::uint32_t>(trace.stacks.size() - e.stackAt);
+}
+
+// Where a byte of the text lies, as a reader counts: line and column from 1.
+std::string Where(std::string_view text, std::size_t byte) {
+    byte = std::min(byte, text.size());
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < byte; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// What the JSON library found wrong, in plain words: where the text stops
+// being JSON, or which field is missing or of the wrong type (`in`: which
+// part of the trace was being read).
+std::string Plainly(const json::exception& e, std::string_view text, const std::string& in) {
+    if (const auto* parse = dynamic_cast<const json::parse_error*>(&e)) {
+        // The library counts the byte it stopped at from 1.
+        const std::size_t at = parse->byte > 0 ? parse->byte - 1 : 0;
+        if (at >= text.size() || text.find_first_not_of(" \t\r\n", at) == std::string_view::npos)
+            return text.find_first_not_of(" \t\r\n") == std::string_view::npos
+                       ? "the file is empty, or only blanks"
+                       : "the text ends at " + Where(text, text.size()) + " before the JSON does (cut short?)";
+        const char c = text[at];
+        const std::string shown = c >= 0x20 && c < 0x7f ? "'" + std::string(1, c) + "'" : "a byte " + std::to_string(static_cast<unsigned char>(c));
+        return "not JSON at " + Where(text, at) + " (byte " + std::to_string(at) + "): " + shown + " cannot stand there";
+    }
+    const std::string what = e.what();
+    if (dynamic_cast<const json::out_of_range*>(&e)) {
+        const std::size_t open = what.find('\''), close = what.rfind('\'');
+        if (open != std::string::npos && close > open)
+            return in + ": the field \"" + what.substr(open + 1, close - open - 1) + "\" is missing";
+    }
+    if (dynamic_cast<const json::type_error*>(&e)) {
+        const std::size_t must = what.find("type must be ");
+        if (must != std::string::npos) return in + ": a field's value is of the wrong kind (it " + what.substr(must + 5) + ")";
+    }
+    return in + ": a value is not what the trace format has there";
 }
 
 TraceEvent ReadEvent(const json& j, Trace& trace) {
@@ -101,6 +164,25 @@ TraceEvent ReadEvent(const json& j, Trace& trace) {
             e.level = j.at("level").get<std::uint32_t>();
             e.power = j.at("power").get<std::uint32_t>();
             break;
+        case TraceEventKind::Fill:
+            e.x = j.at("x").get<std::int32_t>();
+            e.y = j.at("slot").get<std::int32_t>();
+            break;
+        case TraceEventKind::EntryRun:
+        case TraceEventKind::EntryMerge:
+        case TraceEventKind::EntryPart: {
+            e.run.first = j.at("at").get<std::int32_t>();
+            e.run.count = j.at("count").get<std::uint32_t>();
+            if (*kind == TraceEventKind::EntryMerge) e.other.count = j.at("a").get<std::uint32_t>();
+            e.stackAt = static_cast<std::uint32_t>(trace.stretches.size());
+            for (const json& x : j.at("entries")) trace.stretches.push_back(x.get<std::int32_t>());
+            e.stackSize = static_cast<std::uint32_t>(trace.stretches.size() - e.stackAt);
+            break;
+        }
+        case TraceEventKind::Relink:
+            e.x = j.at("x").get<std::int32_t>();
+            e.before = j.at("before").is_null() ? kEndOfList : j.at("before").get<std::int32_t>();
+            break;
     }
     return e;
 }
@@ -133,6 +215,7 @@ std::string TraceToJson(const Trace& trace) {
 }
 
 Trace TraceFromJson(std::string_view text) {
+    std::string in = "the trace's head";
     try {
         const json j = json::parse(text);
         if (!j.is_object() || j.value("format", "") != kFormat)
@@ -157,10 +240,14 @@ Trace TraceFromJson(std::string_view text) {
         const json& events = j.at("events");
         if (!events.is_array()) throw TraceError("\"events\" is not an array");
         trace.events.reserve(events.size());
-        for (const json& e : events) trace.events.push_back(ReadEvent(e, trace));
+        for (const json& e : events) {
+            // Numbered from 0, as the replay numbers them.
+            in = "event " + std::to_string(trace.events.size());
+            trace.events.push_back(ReadEvent(e, trace));
+        }
         return trace;
     } catch (const json::exception& e) {
-        throw TraceError(std::string("trace JSON: ") + e.what());
+        throw TraceError(Plainly(e, text, in));
     }
 }
 

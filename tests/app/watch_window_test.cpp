@@ -73,6 +73,29 @@ protected:
     WatchWindow window;
 };
 
+// A window opened at its own size shows the merge cost line whole, for two
+// sorts of 1,000 values (the longest counts) at their ends, in a desktop's
+// larger font too.
+TEST(WatchWindowSize, DefaultSizeHoldsTheMergeCostLineOfBothSorts) {
+    const QFont was = QApplication::font();
+    QFont large = was;
+    large.setPointSize(11);
+    QApplication::setFont(large);
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{was};
+    WatchWindow window;
+    window.Watch(Shape::Random, 1000, 1, TraceSort::Tessik, TraceSort::Power, false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.SeekTo(window.Length());
+    for (WatchPicture* picture : {window.PictureA, window.PictureB}) {
+        const int needs = picture->fontMetrics().horizontalAdvance(picture->CostText());
+        EXPECT_LE(needs, picture->width() - 16) << picture->CostText().toStdString();
+    }
+}
+
 TEST_F(WatchWindowTest, PaintsEveryStepOfBothSorts) {
     const std::size_t length = window.Length();
     ASSERT_EQ(length, std::max(window.PictureA->Replay()->EventCount(), window.PictureB->Replay()->EventCount()));
@@ -303,6 +326,42 @@ TEST_F(WatchWindowTest, SavedTraceOpensAgainIdenticalAndABadFileChangesNothing) 
     EXPECT_TRUE(window.OpenTrace(dir.filePath("none.json")).startsWith("Cannot open"));
 }
 
+// An opened trace is what the title and the greyed shape boxes speak of:
+// its shape, count and seed where it has them, else its file and nothing.
+TEST_F(WatchWindowTest, AnOpenedTraceIsWhatTheTitleAndTheGreyedBoxesShow) {
+    QTemporaryDir dir;
+    Trace withShape = RecordTrace(MakeValues(Shape::Random32, 50, 9, 1000), TraceSort::Power, false);
+    withShape.shape = "random32";
+    withShape.seed = 9;
+    const Trace bare = RecordTrace(std::vector<std::int32_t>{5, 1, 4, 2, 3}, TraceSort::Fast, false);
+    struct Case {
+        const char* file;
+        const Trace& trace;
+        QString heading, shape, count, seed;
+    };
+    const Case cases[] = {
+        {"shaped.json", withShape, "random32 from shaped.json, n = 50, ascending", "random32", "50", "9"},
+        {"bare.json", bare, "trace bare.json, n = 5, ascending", "", "5", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile f(dir.filePath(c.file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(TraceToJson(c.trace)));
+        f.close();
+        ASSERT_EQ(window.OpenTrace(f.fileName()), QString());
+        EXPECT_EQ(window.PictureA->InputTitle(), c.heading);
+        EXPECT_EQ(window.cmbShape->currentText(), c.shape);
+        EXPECT_EQ(window.spnCount->text(), c.count);
+        EXPECT_EQ(window.spnSeed->text(), c.seed);
+        EXPECT_FALSE(window.cmbShape->isEnabled() || window.spnCount->isEnabled() || window.spnSeed->isEnabled());
+    }
+    // Typed values after a trace are "your values", of no shape.
+    ASSERT_EQ(window.WatchText("3 1 2", "typed in"), QString());
+    EXPECT_EQ(window.PictureA->InputTitle(), "your values, n = 3, ascending");
+    EXPECT_EQ(window.cmbShape->currentText(), "");
+}
+
 TEST(WatchButton, TakesTheMainWindowsListAndSaysWhenItIsCut) {
     TForm2 form;
     form.edtGenerateCount->setValue(1500);
@@ -438,6 +497,18 @@ TEST(WatchPicture, DrawsNegativeAndPositiveValuesFromOneBaseline) {
     for (std::size_t i : {0, 1, 3, 4, 6, 7}) EXPECT_LE(length(i), 2) << values[i];
 }
 
+// The rows of a lane of the picture painted into area: those whose tooltip
+// at x starts with `tip`.
+std::pair<int, int> RowsOf(const WatchPicture& picture, const QRectF& area, const QString& tip, double x = 100) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        if (picture.TipAt({x, double(y)}, area).startsWith(tip)) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    return {top, bottom};
+}
+
 // At 1,000 values the memory lane draws, over each node, how far its link
 // jumps: nothing for a list in memory order, a forest of bars once sorted.
 TEST(WatchPicture, MemoryLaneAtAThousandValuesShowsHowFarTheLinksJump) {
@@ -448,12 +519,7 @@ TEST(WatchPicture, MemoryLaneAtAThousandValuesShowsHowFarTheLinksJump) {
                      "random");
     const QRectF area(8, 6, 624, 708);
     // The lane's rows, from its tooltips; below its caption line, above its nodes.
-    int top = -1, bottom = -1;
-    for (int y = 0; y < 720; ++y)
-        if (picture.TipAt({100, double(y)}, area).startsWith("Node")) {
-            if (top < 0) top = y;
-            bottom = y;
-        }
+    const auto [top, bottom] = RowsOf(picture, area, "Node");
     ASSERT_GT(bottom - top, 60);
     const auto marked = [&] {
         const QImage image = picture.grab().toImage();
@@ -471,6 +537,44 @@ TEST(WatchPicture, MemoryLaneAtAThousandValuesShowsHowFarTheLinksJump) {
     EXPECT_EQ(marked(), 0);
     picture.setPosition(picture.Replay()->EventCount());
     EXPECT_GT(marked(), 2000);
+}
+
+// tessik::sort's entries lane: empty before the fill, every slot a grey bar
+// once filled (no entry run yet), and at the end every slot coloured by the
+// entry run its value was taken in.
+TEST(WatchPicture, EntriesLaneIsEmptyThenFilledThenColouredByEntryRuns) {
+    WatchPicture picture;
+    picture.resize(592, 720);  // 9 pixels a slot
+    const std::vector<std::int32_t> values = MakeValues(Shape::Random, 64, 1, 1000);
+    picture.setTrace(std::make_shared<TraceReplay>(RecordTrace(values, TraceSort::Fast, false)), "random");
+    const QRectF area(8, 6, 576, 708);
+    const auto [top, bottom] = RowsOf(picture, area, "Slot");
+    ASSERT_GT(bottom - top, 60);
+    // Slots holding a bar of a run's colour, or grey (before any run).
+    const auto barsIn = [&](bool grey) {
+        const QImage image = picture.grab().toImage();
+        std::set<QRgb> colours;
+        if (grey) colours.insert(RunColour(-1).rgb());
+        else
+            for (int run = 0; run < 7; ++run) colours.insert(RunColour(run).rgb());
+        int shown = 0;
+        for (int k = 0; k < 64; ++k) {
+            const int x = 8 + k * 9 + 4;
+            bool found = false;
+            for (int y = top + 18; y <= bottom && !found; ++y) found = colours.count(image.pixel(x, y)) > 0;
+            shown += found;
+        }
+        return shown;
+    };
+    EXPECT_EQ(barsIn(true) + barsIn(false), 0);
+    const std::vector<std::size_t> fills = picture.Replay()->PositionsAfter(TraceEventKind::Fill);
+    ASSERT_EQ(fills.size(), 64u);
+    picture.setPosition(fills.back());
+    EXPECT_EQ(barsIn(true), 64);
+    EXPECT_EQ(barsIn(false), 0);
+    picture.setPosition(picture.Replay()->EventCount());
+    EXPECT_EQ(barsIn(true), 0);
+    EXPECT_EQ(barsIn(false), 64);
 }
 
 TEST(WatchPicture, Random32ShowsBarsOfManyHeights) {

@@ -30,12 +30,12 @@ TEST(Narration, TellsEachStepOfTheTessikRuleInThePicturesTerms) {
                     {
                         {0, "The input: 3 values in their given order. Step forward to watch the sort look for its "
                             "first run."},
-                        {1, "Compare 3 with 1: 3 < 1 is false, so 3 need not come before 1 (looking for run 1)."},
+                        {1, "Compare 1 with 3: 1 <= 3, so 3 need not come before 1 (looking for run 1)."},
                         {3, "Run 1 found: 2 values in order, from 1 to 3, put on top of the stack."},
                         {4, "Run 2 found: the single value 2, put on top of the stack. It is the last run."},
                         {5, "No run is left to find, so the stack merges from the top: runs 1 and 2 merge."},
                         // The band shades the move to come: it is told too.
-                        {7, "Compare 2 with 3: 2 < 3 is true, so 2 comes before 3 (merging runs 1 and 2). Next, the "
+                        {7, "Compare 3 with 2: 3 > 2, so 2 comes before 3 (merging runs 1 and 2). Next, the "
                             "value 2 moves in front of 3: three links change."},
                         {8, "The value 2 moves in front of 3: three links change."},
                         {9, "Sorted: 4 comparisons, 1 move, 2 runs merged in 1 merge."},
@@ -73,11 +73,61 @@ TEST(Narration, TellsTheTopDownMergeSortsHalves) {
                           "they merge."}});
 }
 
+// tessik::sort on 40 values, v[i] = 17 i mod 40: the check stops at the
+// fourth pair, the fill writes entry 0, then 39, and so on, the entry sort
+// makes two parts (26 entries, then the 14 left), and the relink places each
+// value in turn in front of the first not yet placed.
+TEST(Narration, TellsTessikSortsFillEntrySortAndRelink) {
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < 40; ++i) values.push_back(i * 17 % 40);
+    ExpectNarration(
+        values, TraceSort::Fast,
+        {
+            {0, "The input: 40 values in their given order. Step forward to watch the sort check the order, fill its "
+                "array of entries, sort the entries and relink the list from them."},
+            {4, "Compare 29 with 6: 29 > 6, so 6 comes before 29 (checking whether the list is in order already, or "
+                "descends)."},
+            {5, "The fill reads the list into the array from both ends at once: 0, from the front, goes into entry 0."},
+            {6, "The fill reads the list into the array from both ends at once: 23, from the back, goes into entry 39."},
+            {44, "The fill reads the list into the array from both ends at once: 20, from the back, goes into entry 20. "
+                 "The array now holds every node in list order; the list is not touched until the relink."},
+            {45, "Compare 0 with 17: 0 <= 17, so 17 need not come before 0 (the entry sort: taking a run of entries)."},
+            {125, "The entry sort takes a run in the array: entries 0..23, 24 values from 0 to 39, a short run "
+                  "lengthened by insertion."},
+            {127, "The entry sort takes a run in the array: entries 24..25, 2 values from 8 to 25, found in order."},
+            {128, "Compare 39 with 8: 39 > 8, so 8 comes before 39 (the entry sort: merging two runs of entries)."},
+            {157, "Entries 0..23 and entries 24..25 merge in the array, the shorter run through a buffer: 26 values in "
+                  "order from 0 to 39."},
+            {158, "Part 1 of the array, entries 0..25, is sorted; the rest of the array lent it a buffer and holds the "
+                  "list's order again, for the next part."},
+            {196, "Part 2 of the array, entries 26..39, is sorted: every part is, and the relink merges them straight "
+                  "into the list, writing each node's links once."},
+            {197, "Compare 21 with 1: 21 > 1, so 1 comes before 21 (the relink: merging the sorted parts of the array, "
+                  "to link the smallest next)."},
+            {244, "The relink takes 0 next: it already follows the values placed before it, so no link changes."},
+            {245, "The relink takes 1 next and links it in front of 17, the first value not yet placed: three links "
+                  "change."},
+            {283, "Sorted: 197 comparisons, 36 moves, 3 runs merged in 1 merge of entries; each node relinked at most "
+                  "once."},
+        });
+    // A list wholly descending is reversed; a short one sorted apart.
+    std::vector<std::int32_t> down;
+    for (int v = 40; v >= 1; --v) down.push_back(v);
+    ExpectNarration(down, TraceSort::Fast,
+                    {{40, "The list descends wholly, so it is reversed: 39 goes in front of 40, the first value: "
+                          "three links change."}});
+    ExpectNarration({3, 1, 2}, TraceSort::Fast,
+                    {{6, "Compare 1 with 2: 1 <= 2, so 2 need not come before 1 (a list this short is sorted by "
+                         "insertion in a small array of its own, then relinked)."},
+                     {7, "The short list's nodes are linked in their sorted order: 1 goes to the end of the list: "
+                         "three links change."}});
+}
+
 // Descending order and a swapped first pair.
 TEST(Narration, SaysTheComparisonAsTheOrderAsksIt) {
     TraceReplay replay(RecordTrace(std::vector<std::int32_t>{1, 2}, TraceSort::Tessik, true));
     replay.SeekTo(1);
-    EXPECT_EQ(Narrate(replay), "Compare 2 with 1: 2 > 1 is true, so 2 comes before 1 (looking for run 1). Next, the "
+    EXPECT_EQ(Narrate(replay), "Compare 1 with 2: 1 < 2, so 2 comes before 1 (looking for run 1). Next, the "
                                "value 2 moves in front of 1: three links change (the first pair of a run was out of "
                                "order).");
     replay.SeekTo(2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "trace/Tones.h"
@@ -41,6 +42,42 @@ TEST(Tones, EachComparisonRunAndMergeEndSoundsAndTheRestIsSilent) {
     EXPECT_EQ(heard[9]->kind, K::Sweep);
     EXPECT_EQ(heard[9]->fromHz, kLowHz);   // the merged run, 1 ..
     EXPECT_EQ(heard[9]->toHz, kHighHz);    // .. 3
+}
+
+// tessik::sort: its comparisons beep, its entry runs chime from their first
+// value, its entry merges sweep from the merged stretch's first value to its
+// last; the fill, the parts and the relinks are silent.
+TEST(Tones, TessikSortsEntryRunsChimeItsEntryMergesSweepTheRestIsSilent) {
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < 40; ++i) values.push_back(i * 17 % 40);
+    TraceReplay replay(RecordTrace(values, TraceSort::Fast, false));
+    const auto pitch = [](std::int32_t v) { return kLowHz * std::pow(kHighHz / kLowHz, v / 39.0); };
+    std::size_t chimes = 0, sweeps = 0;
+    for (std::size_t k = 1; k <= replay.EventCount(); ++k) {
+        replay.SeekTo(k);
+        const TraceEvent& e = replay.GetTrace().events[k - 1];
+        const std::optional<Tone> tone = ToneOf(replay);
+        SCOPED_TRACE(std::string(TraceEventName(e.kind)) + " at " + std::to_string(k));
+        switch (e.kind) {
+            case TraceEventKind::Compare: EXPECT_EQ(tone->kind, Tone::Kind::Beep); break;
+            case TraceEventKind::EntryRun:
+                ++chimes;
+                EXPECT_EQ(tone->kind, Tone::Kind::Chime);
+                EXPECT_NEAR(tone->fromHz, pitch(values[replay.GetTrace().StretchOf(e).front()]), 1e-6);
+                break;
+            case TraceEventKind::EntryMerge: {
+                ++sweeps;
+                const auto merged = replay.GetTrace().StretchOf(e);
+                EXPECT_EQ(tone->kind, Tone::Kind::Sweep);
+                EXPECT_NEAR(tone->fromHz, pitch(values[merged.front()]), 1e-6);
+                EXPECT_NEAR(tone->toHz, std::max(pitch(values[merged.back()]), tone->fromHz * 1.25), 1e-6);
+                break;
+            }
+            default: EXPECT_FALSE(tone);
+        }
+    }
+    EXPECT_EQ(chimes, 3u);  // the runs told in narration_test
+    EXPECT_EQ(sweeps, 1u);
 }
 
 TEST(Tones, SamplesHaveThePitchTheVolumeAndNoClick) {

@@ -11,6 +11,9 @@
 #include "trace/Replay.h"
 #include "trace/Trace.h"
 #include "trace/TraceJson.h"
+#include "trace/TracedList.h"
+
+#include <tessik/sort.h>
 
 using namespace tessik;
 
@@ -179,6 +182,8 @@ std::vector<std::int32_t> SortedBy(std::vector<std::int32_t> values, TraceSort s
 TEST(TraceReplay, ReplaysEverySortOfEveryShapeToItsResultAndBack) {
     for (const ShapeInfo& shape : AllShapes())
         for (const TraceSortInfo& sort : AllTraceSorts())
+            // tessik::sort has no run stack on the list: its phases are checked below.
+            if (sort.sort != TraceSort::Fast)
             for (const bool descending : {false, true})
                 for (const int n : {1, 2, 8, 64, 1000}) {
                     SCOPED_TRACE(std::string(shape.name) + " " + std::string(sort.name) +
@@ -219,6 +224,127 @@ TEST(TraceReplay, ReplaysEverySortOfEveryShapeToItsResultAndBack) {
                     replay.SeekTo(k);
                     for (std::int32_t e = 0; e < n; ++e) EXPECT_GE(replay.RunOf(e), 0);
                 }
+}
+
+// tessik::sort watched in its phases makes the comparisons of a plain
+// tessik::sort of the same elements, in the same order, and ends in the same
+// order of nodes: the hooks change nothing. Its trace replays exactly back
+// and forth, relinks each node at most once, keeps every stretch of entries
+// it says is sorted in order, and fills every slot from both ends.
+TEST(TraceReplay, TessikSortsPhasesAreThoseOfAPlainTessikSort) {
+    for (const ShapeInfo& shape : AllShapes())
+        for (const bool descending : {false, true})
+            // 3,000: parts long enough for the drop-merge of a part nearly in order.
+            for (const int n : {1, 2, 8, 32, 33, 64, 1000, 3000}) {
+                SCOPED_TRACE(std::string(shape.name) + (descending ? " descending n=" : " n=") + std::to_string(n));
+                const std::vector<std::int32_t> values = MakeValues(shape.shape, n, 7, 100);
+                const Trace trace = RecordTrace(values, TraceSort::Fast, descending);
+
+                TracedList list;
+                for (int i = 0; i < n; ++i) list.push_back({values[static_cast<std::size_t>(i)], i});
+                std::vector<std::pair<std::int32_t, std::int32_t>> asked, traced;
+                const auto before = [descending](std::int32_t a, std::int32_t b) { return descending ? a > b : a < b; };
+                tessik::sort(list, [&](const TracedElement& a, const TracedElement& b) {
+                    asked.emplace_back(a.index, b.index);
+                    return before(a.value, b.value);
+                });
+                std::vector<std::int32_t> plainOrder;
+                for (const TracedElement& e : list) plainOrder.push_back(e.index);
+                std::vector<int> relinks(static_cast<std::size_t>(n));
+                std::size_t fills = 0;
+                for (const TraceEvent& e : trace.events) {
+                    if (e.kind == TraceEventKind::Compare) traced.emplace_back(e.x, e.y);
+                    if (e.kind == TraceEventKind::Relink) ++relinks[static_cast<std::size_t>(e.x)];
+                    if (e.kind == TraceEventKind::Fill) {
+                        // From both ends: slot 0, then n - 1, then 1.
+                        const std::int32_t want[3] = {0, n - 1, 1};
+                        if (fills < 3) EXPECT_EQ(e.y, want[fills]);
+                        ++fills;
+                    }
+                    if (IsStretchEvent(e.kind)) {
+                        const auto slots = trace.StretchOf(e).first(e.run.count);
+                        EXPECT_TRUE(std::ranges::is_sorted(slots, before, [&](std::int32_t x) {
+                            return values[static_cast<std::size_t>(x)];
+                        })) << TraceEventName(e.kind) << " at " << e.run.first;
+                    }
+                }
+                EXPECT_EQ(traced, asked);
+                EXPECT_TRUE(fills == 0 || fills == static_cast<std::size_t>(n));
+                EXPECT_LE(std::ranges::max(relinks.empty() ? std::vector<int>{0} : relinks), 1);
+
+                TraceReplay replay(trace);
+                const std::size_t k = replay.EventCount();
+                replay.SeekTo(k);
+                EXPECT_EQ(replay.Order(), plainOrder);
+                EXPECT_EQ(replay.Counters().comparisons, trace.stats.comparisons);
+                EXPECT_EQ(replay.Counters().moves, trace.stats.moves);
+                EXPECT_EQ(replay.Counters().runs, trace.stats.runs);
+
+                const std::size_t mid = k / 3;
+                replay.SeekTo(mid);
+                const auto order = replay.Order();
+                const std::vector<std::int32_t> slots(replay.Slots().begin(), replay.Slots().end());
+                const ReplayCounters counters = replay.Counters();
+                std::vector<std::int32_t> runOf;
+                for (std::int32_t e = 0; e < n; ++e) runOf.push_back(replay.RunOf(e));
+                replay.SeekTo(k);
+                for (std::size_t i = mid; i < k; ++i) replay.StepBack();
+                EXPECT_EQ(replay.Order(), order);
+                EXPECT_TRUE(std::ranges::equal(replay.Slots(), slots));
+                EXPECT_EQ(replay.Counters(), counters);
+                for (std::int32_t e = 0; e < n; ++e) EXPECT_EQ(replay.RunOf(e), runOf[static_cast<std::size_t>(e)]);
+
+                EXPECT_TRUE(TraceFromJson(TraceToJson(trace)) == trace);
+            }
+}
+
+// Entry events that do not fit the array they claim to change.
+TEST(TraceReplay, RefusesEntryEventsThatDoNotFitTheArray) {
+    const Trace good = RecordTrace(MakeValues(Shape::Random, 40, 3, 100), TraceSort::Fast, false);
+    const auto first = [&](TraceEventKind kind) {
+        return std::ranges::find(good.events, kind, &TraceEvent::kind) - good.events.begin();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Trace&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"a slot filled twice", [&](Trace& t) { t.events[first(TraceEventKind::Fill) + 1].y = 0; }},
+        {"a slot past the array", [&](Trace& t) { t.events[first(TraceEventKind::Fill)].y = 40; }},
+        {"a run reaching past the array", [&](Trace& t) { t.events[first(TraceEventKind::EntryRun)].run.first = 39; }},
+        {"a run holding an element twice",
+         [&](Trace& t) {
+             const TraceEvent& e = t.events[first(TraceEventKind::EntryRun)];
+             t.stretches[e.stackAt] = t.stretches[e.stackAt + 1];
+         }},
+        {"a part after which the array misses an element",
+         [&](Trace& t) {
+             const TraceEvent& e = t.events[first(TraceEventKind::EntryPart)];
+             const std::int32_t kept = t.stretches[e.stackAt];
+             for (std::uint32_t k = 0; k < e.stackSize; ++k)
+                 if (t.stretches[e.stackAt + k] != kept) {
+                     t.stretches[e.stackAt + k] = t.stretches[e.stackAt + k] == 0 ? 1 : 0;
+                     break;
+                 }
+         }},
+        {"a merge without a second run",
+         [&](Trace& t) {
+             TraceEvent& e = t.events[first(TraceEventKind::EntryMerge)];
+             e.other.count = e.run.count;
+         }},
+        {"a node relinked in front of itself",
+         [&](Trace& t) {
+             TraceEvent& e = t.events[first(TraceEventKind::Relink)];
+             e.before = e.x;
+         }},
+    };
+    EXPECT_NO_THROW(TraceReplay{good});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Trace t = good;
+        c.spoil(t);
+        EXPECT_THROW(TraceReplay{t}, TraceError);
+    }
 }
 
 TEST(TraceReplay, PowerSortReportsAPowerForEveryBoundaryItMerges) {
@@ -295,6 +421,29 @@ TEST(TraceJson, RoundTripsAndRefusesWhatIsNotATrace) {
     for (const std::string& text : bad) {
         SCOPED_TRACE(text.substr(0, 80));
         EXPECT_THROW(TraceFromJson(text), TraceError);
+    }
+    // Said in plain words, with where: no library's codes.
+    const struct {
+        std::string text;
+        std::string says;
+    } said[] = {
+        {"", "the file is empty, or only blanks"},
+        {good.substr(0, good.find("\"events\"") + 12), "the text ends at line 3, column 1 before the JSON does"},
+        {replaced("\"e\":\"compare\",", "\"e\":\"compare\";"), "not JSON at line 3, column 15 (byte "},
+        {replaced("\"result\":false", "\"result\":0"), "event 0: a field's value is of the wrong kind (it must be "
+                                                         "boolean, but is number)"},
+        {replaced("\"x\":1,", ""), "event 0: the field \"x\" is missing"},
+        {replaced("\"descending\":false,", ""), "the trace's head: the field \"descending\" is missing"},
+    };
+    for (const auto& c : said) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        try {
+            TraceFromJson(c.text);
+            ADD_FAILURE() << "taken";
+        } catch (const TraceError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <tessik/detail/config.h>
 #include <tessik/detail/gallop.h>
+#include <tessik/detail/phase_hooks.h>
 #include <tessik/detail/prefetch.h>
 #include <tessik/detail/run_merge.h>
 
@@ -101,6 +102,7 @@ public:
         TESSIK_ASSERT(first >= 1 && first <= target && d >= a_ && d + target <= end_);
         std::size_t used = 0;
         std::size_t len = extend(d, first, std::min(kMinRun, target));
+        if constexpr (watches_phases<Entries>) e_.on_entry_run(a_, static_cast<std::size_t>(d - a_), len);
 
         struct pending {
             std::size_t start;
@@ -114,10 +116,13 @@ public:
             const std::size_t next = start + len;
             std::size_t nextLen = take_run(d + next, target - next);
             nextLen = extend(d + next, nextLen, std::min(kMinRun, target - next));
+            if constexpr (watches_phases<Entries>) e_.on_entry_run(a_, static_cast<std::size_t>(d - a_) + next, nextLen);
             const unsigned p = node_power(start, len, nextLen, target);  // as power_sort's
             while (depth > 0 && stack[depth - 1].power > p) {
                 const pending& below = stack[--depth];
                 used = std::max(used, merge(d + below.start, below.len, len, buf));
+                if constexpr (watches_phases<Entries>)
+                    e_.on_entry_merge(a_, static_cast<std::size_t>(d - a_) + below.start, below.len, len);
                 start = below.start;
                 len += below.len;
             }
@@ -128,6 +133,8 @@ public:
         while (depth > 0) {
             const pending& below = stack[--depth];
             used = std::max(used, merge(d + below.start, below.len, len, buf));
+            if constexpr (watches_phases<Entries>)
+                e_.on_entry_merge(a_, static_cast<std::size_t>(d - a_) + below.start, below.len, len);
             start = below.start;
             len += below.len;
         }

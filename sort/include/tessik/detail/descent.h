@@ -18,6 +18,7 @@
 #include <tessik/detail/config.h>
 #include <tessik/detail/entries.h>
 #include <tessik/detail/list_ops.h>
+#include <tessik/detail/phase_hooks.h>
 #include <tessik/detail/prefetch.h>
 
 namespace tessik::detail {
@@ -273,6 +274,7 @@ template <class L, class Entries>
 void reverse_nodes(L& list, Entries& e, tie_marks& ties) {
     if constexpr (is_std_list<L>) {
         if (!ties.any()) {
+            if constexpr (watches_phases<Entries>) e.on_reverse();
             list.reverse();
             return;
         }
@@ -294,7 +296,10 @@ void reverse_nodes(L& list, Entries& e, tie_marks& ties) {
             pe = xe;
         }
         const It pos = tie ? std::next(prev) : list.begin();
-        if (pos != x) relink_before(list, pos, x);
+        if (pos != x) {
+            if constexpr (watches_phases<Entries>) e.on_place(x, pos);
+            relink_before(list, pos, x);
+        }
         prev = x;
         x = next;
     }

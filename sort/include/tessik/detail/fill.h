@@ -13,6 +13,7 @@
 #include <tessik/detail/buffer.h>
 #include <tessik/detail/config.h>
 #include <tessik/detail/entries.h>
+#include <tessik/detail/phase_hooks.h>
 
 namespace tessik::detail {
 
@@ -36,12 +37,17 @@ bool fill_entries(L& list, Entries& e, typename Entries::entry* a, std::size_t n
     const std::size_t half = n / 2;
     for (std::size_t i = 0, j = n - 1; i < half; ++i, --j) {
         put_entry(a, i, entry_at(e, front, i));
+        if constexpr (watches_phases<Entries>) e.on_filled(a, i);
         ++front;
         put_entry(a, j, entry_at(e, back, j));
+        if constexpr (watches_phases<Entries>) e.on_filled(a, j);
         --back;
         if ((i & 1023) == 1023 && !e.fits()) return false;
     }
-    if (n % 2 != 0) put_entry(a, half, entry_at(e, front, half));
+    if (n % 2 != 0) {
+        put_entry(a, half, entry_at(e, front, half));
+        if constexpr (watches_phases<Entries>) e.on_filled(a, half);
+    }
     return e.fits();
 }
 

@@ -11,6 +11,7 @@
 #include <tessik/detail/config.h>
 #include <tessik/detail/gallop.h>
 #include <tessik/detail/list_ops.h>
+#include <tessik/detail/phase_hooks.h>
 #include <tessik/detail/prefetch.h>
 
 namespace tessik::detail {
@@ -214,6 +215,7 @@ public:
     // The list is the placed nodes in sorted order, then the others in their
     // first order, from unplaced_ on: x is placed next.
     void place(It x) {
+        if constexpr (watches_phases<Entries>) e_.on_place(x, unplaced_);
         if (x == unplaced_) ++unplaced_;
         else relink_before(list_, unplaced_, x);
     }

@@ -15,6 +15,7 @@
 //   radix_sort.h     a part of integer keys whose runs overlap
 //   relink.h         the sorted parts merged into the list in one pass
 //   short_sort.h     a short list: insertion sort on the stack, no buffer
+//   phase_hooks.h    where a watching caller is told the phases
 
 #include <algorithm>
 #include <cstddef>
@@ -31,6 +32,7 @@
 #include <tessik/detail/fill.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/order_check.h>
+#include <tessik/detail/phase_hooks.h>
 #include <tessik/detail/radix_sort.h>
 #include <tessik/detail/relink.h>
 #include <tessik/detail/run_merge_sorts.h>
@@ -75,6 +77,7 @@ public:
             std::size_t len;
             if (left <= run_sorter<Entries>::kMinRun) {
                 len = sorter_.extend(a_ + s, 1, left);
+                if constexpr (watches_phases<Entries>) e_.on_entry_run(a_, s, len);
             } else {
                 const std::size_t target = left - (left + 2) / 3;
                 list_anchors<It> anchors;
@@ -83,6 +86,7 @@ public:
                 anchors.read_back(e_, a_, s + target, part.used);
                 len = part.len;
             }
+            if constexpr (watches_phases<Entries>) e_.on_entry_part(a_, s, len);
             s += len;
             bounds[++parts] = s;
         }
@@ -95,6 +99,10 @@ public:
     void relink_reversed() {
         TESSIK_ASSERT(e_.fits());
         std::reverse(a_, a_ + n_);
+        if constexpr (watches_phases<Entries>) {
+            e_.on_entry_run(a_, 0, n_);
+            e_.on_entry_part(a_, 0, n_);
+        }
         const std::size_t bounds[2] = {0, n_};
         relinker<L, Entries>(list_, e_, a_).run(bounds, 1);
     }
@@ -106,7 +114,10 @@ public:
         for (std::size_t i = 0; i < run_sorter<Entries>::kAhead; ++i) sorter_.prefetch_at(d + i);
         std::size_t len = sorter_.take_run(d, left);
         // A first run reaching past target makes the part alone.
-        if (len >= target) return {len, 0};
+        if (len >= target) {
+            if constexpr (watches_phases<Entries>) e_.on_entry_run(a_, static_cast<std::size_t>(d - a_), len);
+            return {len, 0};
+        }
         std::size_t used = 0;
         // Nearly in order: drop-merge, which may stop early with a prefix sorted.
         if (mayDropMerge && target >= kDropMergeFrom) {

@@ -10,6 +10,7 @@
 
 #include <tessik/detail/config.h>
 #include <tessik/detail/list_ops.h>
+#include <tessik/detail/phase_hooks.h>
 
 namespace tessik::detail {
 
@@ -43,7 +44,10 @@ void short_sort(L& list, Entries& e, std::size_t n, bool descends) {
             for (std::size_t t = n; t > 0;) {
                 std::size_t s = t - 1;
                 while (s > 0 && tie[s - 1]) --s;
-                for (std::size_t k = s; k < t; ++k) relink_before(list, end, e.node(a[k]));
+                for (std::size_t k = s; k < t; ++k) {
+                    if constexpr (watches_phases<Entries>) e.on_place(e.node(a[k]), end);
+                    relink_before(list, end, e.node(a[k]));
+                }
                 t = s;
             }
             return;
@@ -70,7 +74,10 @@ void short_sort(L& list, Entries& e, std::size_t n, bool descends) {
         }
         a[j] = x;
     }
-    for (std::size_t i = 0; i < n; ++i) relink_before(list, end, e.node(a[i]));
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (watches_phases<Entries>) e.on_place(e.node(a[i]), end);
+        relink_before(list, end, e.node(a[i]));
+    }
 }
 
 }  // namespace tessik::detail
