@@ -404,7 +404,7 @@ TEST(ParallelSort, AThrowingProjectionIsCarriedToo) {
     const std::list<int32_t> before = list;
     std::atomic<int> calls{0};
     const auto key = [&](int32_t x) {
-        if (calls.fetch_add(1) == 60000) throw Thrown{60000};  // in the fill
+        if (calls.fetch_add(1) == 30000) throw Thrown{30000};  // in the fill
         return x;
     };
     EXPECT_THROW(tessik::sort(tessik::threads(2, 0), list, std::less<>{}, key), Thrown);

@@ -115,24 +115,16 @@ private:
         bool operator()(const entry& x, const entry& y) const { return e.less(x, y); }
     };
 
-    // Each thread sorts its stretch a[ends[t - 1], ends[t]): in parts, as
-    // the sort on one thread does the whole array, then the parts merged in
-    // place from the last (the shortest), the other array's same stretch as
-    // their buffer.
+    // Each thread sorts its stretch a[ends[t - 1], ends[t]) whole, as the
+    // sort on one thread sorts a part, the other array's same stretch as its
+    // buffer.
     void sort_stretches(const std::size_t* ends) {
         entry* const a = a_.get();
         entry* const spare = b_.get();
         run_team(threads_, [&](unsigned t) {
             Entries e = e_;
-            const std::size_t lo = t == 0 ? 0 : ends[t - 1], hi = ends[t];
-            entry_sort<L, Entries> s(list_, e, a, n_);
-            std::size_t parts[relinker<L, Entries>::kMaxParts];
-            const std::size_t count = s.sort_parts(lo, hi, parts);
-            run_sorter<Entries> sorter(e, a, a + n_);
-            for (std::size_t k = count - 1; k-- > 0;) {
-                const std::size_t from = k == 0 ? lo : parts[k - 1];
-                sorter.merge(a + from, parts[k] - from, hi - parts[k], spare + lo);
-            }
+            const std::size_t lo = t == 0 ? 0 : ends[t - 1];
+            entry_sort<L, Entries>(list_, e, a, n_).sort_stretch(lo, ends[t], spare + lo);
         });
     }
 
