@@ -11,9 +11,9 @@
 // sort on the calling thread, par and par_unseq on as many threads as the
 // process may run on (its CPU affinity), at most 8; or tessik::threads(k):
 // k threads, the calling one among them. Lists shorter than
-// tessik::kParallelFrom (or the length given as threads(k, from)) are
-// sorted on the calling thread. A singly linked list is sorted on the
-// calling thread.
+// tessik::kParallelFrom = 65,536 (or the length given as threads(k, from))
+// are sorted on the calling thread, and each thread past the second needs
+// another such share. A singly linked list is sorted on the calling thread.
 //
 // Threads. comp and proj are called from several threads at once, and must
 // be safe to call so (as for the standard parallel algorithms): a comparator
@@ -51,13 +51,16 @@
 
 namespace tessik {
 
-// Below this many elements a second thread does not pay: at 2^16 random
-// int32 in memory order two threads took about the time of one, from 2^17
-// on less (docs/parallel-sort.md, "Where threads pay").
+// The shortest list sorted on two threads, and the share of each further
+// thread: two threads took 1.05 of one thread's time at 2^14 random int32
+// in memory order, 0.69 from 2^15 on (scattered: 1.23, 1.02, then 0.93 at
+// 2^16); four threads paid only from 2^18 (docs/parallel-sort.md, "Where
+// threads pay").
 inline constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
 
-// A policy of k threads, the calling one among them; lists shorter than
-// `from` are sorted on the calling thread.
+// A policy of k threads, the calling one among them: lists shorter than
+// `from` are sorted on the calling thread, and a list of n elements on at
+// most max(2, n / from) threads (from = 0: always k).
 struct threads {
     constexpr explicit threads(unsigned count, std::size_t from = kParallelFrom) : count(count), from(from) {}
     unsigned count;

@@ -164,8 +164,8 @@ private:
 };
 
 // The policy's threads (thread_count, parallel_from: <tessik/parallel_sort.h>),
-// at most kMaxThreads; below 2, or for a list shorter than the policy's
-// threshold, the sort on one thread.
+// at most kMaxThreads and one for each `from` elements; below 2, or for a
+// list shorter than `from`, the sort on one thread.
 template <class Policy, class L, class Comp, class Proj>
 void sort_in_parallel(const Policy& policy, L& list, Comp& comp, Proj& proj) {
     const relink_sort_fn sequential{};
@@ -174,9 +174,13 @@ void sort_in_parallel(const Policy& policy, L& list, Comp& comp, Proj& proj) {
         return sequential(list, comp, proj);  // a singly linked list: one thread
     } else {
         using It = typename L::iterator;
-        const unsigned threads = std::min(thread_count(policy), kMaxThreads);
         const std::size_t n = counted_size(list);
-        if (threads < 2 || n < std::max<std::size_t>(parallel_from(policy), kShortMax + 1) || n < 4 * threads)
+        const std::size_t from = parallel_from(policy);
+        unsigned threads = std::min(thread_count(policy), kMaxThreads);
+        // Each thread past the second takes another `from` elements: a
+        // thread's start costs as much as sorting thousands of them.
+        if (from > 0) threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(2, n / from)));
+        if (threads < 2 || n < std::max<std::size_t>(from, kShortMax + 1) || n < 4 * threads)
             return sequential(list, comp, proj);
         const order_check checked = check_order<keys_kept<It, Comp, Proj>()>(list, n, comp, proj);
         if (checked.in_order) return;
