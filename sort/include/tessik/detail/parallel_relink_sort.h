@@ -115,16 +115,26 @@ private:
         bool operator()(const entry& x, const entry& y) const { return e.less(x, y); }
     };
 
-    // Each thread sorts its stretch a[ends[t - 1], ends[t]) whole, as the
-    // sort on one thread sorts a part, the other array's same stretch as its
-    // buffer.
+    // Each thread sorts its stretch a[ends[t - 1], ends[t]) as the sort on
+    // one thread sorts the whole array, in parts (each with the rest of the
+    // stretch as its buffer, read back from the list), then merges the
+    // parts in place from the last (the shortest), the other array's same
+    // stretch as their buffer. Each thread's sorter sees its stretch alone,
+    // so that not even a prefetch reads another's.
     void sort_stretches(const std::size_t* ends) {
         entry* const a = a_.get();
         entry* const spare = b_.get();
         run_team(threads_, [&](unsigned t) {
             Entries e = e_;
-            const std::size_t lo = t == 0 ? 0 : ends[t - 1];
-            entry_sort<L, Entries>(list_, e, a, n_).sort_stretch(lo, ends[t], spare + lo);
+            const std::size_t lo = t == 0 ? 0 : ends[t - 1], len = ends[t] - lo;
+            entry* const d = a + lo;
+            std::size_t parts[relinker<L, Entries>::kMaxParts];
+            const std::size_t count = entry_sort<L, Entries>(list_, e, d, len).sort_parts(0, len, parts);
+            run_sorter<Entries> sorter(e, d, d + len);
+            for (std::size_t k = count - 1; k-- > 0;) {
+                const std::size_t from = k == 0 ? 0 : parts[k - 1];
+                sorter.merge(d + from, parts[k] - from, len - parts[k], spare + lo);
+            }
         });
     }
 

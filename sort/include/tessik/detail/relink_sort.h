@@ -109,13 +109,6 @@ public:
         relinker<L, Entries>(list_, e_, a_).run(bounds, 1);
     }
 
-    // Sorts a_[lo, hi) whole, buf (at least half as long, outside the
-    // array) as its buffer: nothing is read back from the list.
-    void sort_stretch(std::size_t lo, std::size_t hi, entry* buf) {
-        TESSIK_ASSERT(lo < hi && hi <= n_);
-        sort_part(a_ + lo, hi - lo, hi - lo, buf, true);
-    }
-
 private:
     // The per-part decision: d[0, left) are the entries left, the part aims
     // at `target` of them, buf holds at least (target + 1) / 2.
