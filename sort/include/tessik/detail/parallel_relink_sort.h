@@ -44,7 +44,6 @@ class parallel_entry_sort {
 public:
     using It = typename L::iterator;
     using entry = typename Entries::entry;
-    static constexpr bool kByDigits = requires { requires Entries::kDigits != 0; };
 
     parallel_entry_sort(L& list, Entries& e, std::size_t n, unsigned threads)
         : list_(list), e_(e), n_(n), threads_(threads) {
@@ -85,7 +84,7 @@ public:
     // Sorts the filled array and relinks the list from it.
     void sort_and_relink() {
         entry* const a = a_.get();
-        if constexpr (kByDigits)
+        if constexpr (entry_sort<L, Entries>::kByDigits)
             if (n_ >= kSpliceFrom && splice_by_key(list_, e_, a, n_)) return;
         const std::size_t runs = threads_;
         std::size_t ends[kMaxThreads];
