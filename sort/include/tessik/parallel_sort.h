@@ -31,10 +31,12 @@
 //
 // Exceptions. An exception thrown by comp or proj in any thread is rethrown
 // to the caller once every thread is joined (the first, in the order of the
-// threads' pieces). Every comparison comes before the list is first
-// relinked: a throw leaves the list as it was. A comparator that is not a
-// strict weak order gets an unspecified order, never memory unsafety: every
-// element stays in the list once, the links sound both ways.
+// threads' pieces). On threads, every comparison comes before the list is
+// first relinked: a throw leaves the list as it was. Where the sort runs on
+// the calling thread instead (short lists, refused arrays, nodes too far
+// apart for its entries), tessik::sort's guarantee holds. A comparator that
+// is not a strict weak order gets an unspecified order, never memory
+// unsafety: every element stays in the list once, the links sound both ways.
 //
 // How it works, and what it measured: docs/parallel-sort.md.
 
