@@ -1075,7 +1075,7 @@ TEST(RelinkSort, NodeOffsetsFitExactlyWithinTheirRange) {
 template <class T>
 using FarAllocator = ArenaAllocator<T, FarArena>;
 
-TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
+TEST(RelinkSort, NodesFarApartAreSortedWithATableOfNodes) {
     FarArena arena;
     if (!arena.ready()) GTEST_SKIP() << "20 GiB of address space could not be reserved";
     FarArena::current = &arena;
@@ -1097,11 +1097,12 @@ TEST(RelinkSort, NodesFarApartAreSortedWithWholeIterators) {
             // this seed) in the upper one: nodes far on either side of it.
             EXPECT_EQ(bits(at.front()) > bits(*lo) + (std::uintptr_t{16} << 30), layout == Layout::kScattered);
             ExpectSortedAsStable(list, Less{});
-            // The entries that did not fit leave their buffer to the iterators.
+            // The entries that did not fit are filled again beside a table of
+            // the nodes: 8 bytes an element more, asked for once.
             auto again = MakeList<IntType, L>(values, layout);
             gBytes = 0;
             tessik::sort(again, Less{});
-            EXPECT_EQ(gBytes, std::is_sorted(values.begin(), values.end()) ? 0 : kN * sizeof(void*));
+            EXPECT_EQ(gBytes, std::is_sorted(values.begin(), values.end()) ? 0 : 2 * kN * sizeof(void*));
         }
     }
     FarArena::current = nullptr;

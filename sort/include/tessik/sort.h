@@ -21,12 +21,13 @@
 // nodes are relinked, so iterators and references stay valid.
 //
 // Memory. One entry an element, taken with new (std::nothrow): 8 bytes (the
-// node, or a key of at most 4 bytes with a 32-bit offset to its node), 16-24
-// for a projected plain key of at most 16 bytes beside the iterator, 32 for
-// a text under std::less or std::greater. Nothing for input already in
-// order. A refused buffer sorts in place by tessik::power_sort instead (the
-// same order, slower); the list's allocator is never used. At most about
-// 16 KiB of stack.
+// node, or a key of at most 4 bytes with a 32-bit offset to its node; 16
+// where nodes lie more than 16 GiB apart), 16-24 for a projected plain key
+// of at most 16 bytes beside the iterator, 32 for a text under std::less or
+// std::greater. Nothing for input already in order. A refused buffer sorts
+// in place instead (the same order, slower: std::list's own sort, or
+// tessik::power_sort for other lists); the list's allocator is never used.
+// At most about 16 KiB of stack.
 //
 // Complexity. O(n log n) comparisons, whatever comp answers; n - 1 for input
 // in order or strictly descending. Each node is relinked at most once. Where

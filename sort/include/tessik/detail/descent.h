@@ -16,6 +16,7 @@
 #include <new>
 
 #include <tessik/detail/config.h>
+#include <tessik/detail/entries.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/prefetch.h>
 
@@ -49,8 +50,16 @@ public:
     bool few() const { return count_ <= kFew; }
     bool known() const { return few() || bits_ != nullptr; }
     // The ties, where few(), in order.
+    // At most kFew, as two walks found them: an insertion sort, which
+    // costs the sort's every caller no std::sort to compile.
     const std::size_t* sorted_few() {
-        std::sort(few_, few_ + count_);
+        TESSIK_ASSERT(few());
+        for (std::size_t i = 1; i < count_; ++i) {
+            const std::size_t p = few_[i];
+            std::size_t j = i;
+            for (; j > 0 && few_[j - 1] > p; --j) few_[j] = few_[j - 1];
+            few_[j] = p;
+        }
         return few_;
     }
     std::size_t count() const { return count_; }
@@ -249,9 +258,9 @@ bool descends_in_array(L& list, Entries& e, typename Entries::entry* a, std::siz
     }
     if (down) return true;
     It f = list.begin();
-    for (std::size_t k = 0; k < frontMoved; ++k, ++f) a[k] = e.make(f);
+    for (std::size_t k = 0; k < frontMoved; ++k, ++f) a[k] = entry_at(e, f, k);
     It b = std::prev(list.end());
-    for (std::size_t k = n - 1; k > backMoved; --k, --b) a[k] = e.make(b);
+    for (std::size_t k = n - 1; k > backMoved; --k, --b) a[k] = entry_at(e, b, k);
     return false;
 }
 

@@ -160,8 +160,10 @@ struct headed_entries {
 // an iterator. Where: the iterator's bytes as a 64-bit number, less the
 // first iterator's, in units of 8, which fits in 32 bits for any list whose
 // nodes lie within 16 GiB of its first. Whether they do is only known once
-// the array is filled: fits() says so, and where it does not, the sort
-// starts again with node_entries (the list is not yet touched).
+// the array is filled: fits() says so, and where it does not, the list (not
+// yet touched) is filled again with the list position as where, the nodes
+// kept in a table beside the array (index_by): the same entries and the same
+// parts, 16 bytes an element.
 template <class It, class Key, class Comp, class Proj>
 struct packed_entries {
     static_assert(std::is_trivially_copyable_v<It> && std::has_unique_object_representations_v<It> &&
@@ -170,19 +172,29 @@ struct packed_entries {
         Key key;
         std::int32_t at;
     };
-    // What the same buffer holds instead where the nodes do not fit.
-    using fallback = node_entries<It, Comp, Proj>;
-    static_assert(sizeof(entry) == sizeof(typename fallback::entry));
     static constexpr bool kPrefetches = false;
     static constexpr bool kCheap = true;
     static constexpr int kDigits = digit_order<Comp, Key>();
     static constexpr unsigned kShift = 3;
+    // Positions in the table are kept in 31 bits.
+    static constexpr std::size_t kMostIndexed = std::size_t{1} << 31;
 
     Comp& comp;
     Proj& proj;
     std::uint64_t base;
     std::uint64_t misfit = 0;  // nonzero once an iterator did not fit
+    It* table = nullptr;       // the nodes in list order, once index_by() was called
 
+    // The entry of the node at list position i.
+    entry make_at(It it, std::size_t i) {
+        if (table) [[unlikely]] {
+            TESSIK_ASSERT(i < kMostIndexed);
+            table[i] = it;
+            return entry{std::invoke(proj, *it), static_cast<std::int32_t>(i)};
+        }
+        return make(it);
+    }
+    // An entry to compare only: where it is not kept.
     entry make(It it) {
         const std::uint64_t d = std::bit_cast<std::uint64_t>(it) - base;
         const std::int64_t units = static_cast<std::int64_t>(d) >> kShift;
@@ -192,12 +204,29 @@ struct packed_entries {
         return entry{std::invoke(proj, *it), static_cast<std::int32_t>(units)};
     }
     It node(const entry& e) const {
+        if (table) [[unlikely]]
+            return table[static_cast<std::uint32_t>(e.at)];
         return std::bit_cast<It>(base + (static_cast<std::uint64_t>(static_cast<std::int64_t>(e.at)) << kShift));
     }
-    bool fits() const { return misfit == 0; }
+    bool fits() const { return misfit == 0 || table != nullptr; }
+    // From now on entries say where by list position, in t[0, n).
+    void index_by(It* t) {
+        TESSIK_ASSERT(t != nullptr);
+        table = t;
+    }
     static void prefetch(const entry&) {}
     bool less(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
 };
+
+// The entry of the node at list position i: the position matters only to
+// entries that may keep it (packed_entries, once indexed).
+template <class Entries, class It>
+typename Entries::entry entry_at(Entries& e, It it, [[maybe_unused]] std::size_t i) {
+    if constexpr (requires { e.make_at(it, i); })
+        return e.make_at(it, i);
+    else
+        return e.make(it);
+}
 
 template <class It, class Proj>
 using projected_key = std::remove_cvref_t<std::invoke_result_t<Proj&, std::iter_reference_t<It>>>;
@@ -304,7 +333,7 @@ using short_entries_for =
 // The entries of a list whose first node is at `first`.
 template <class Entries, class It, class Comp, class Proj>
 Entries make_entries(Comp& comp, Proj& proj, [[maybe_unused]] It first) {
-    if constexpr (requires { typename Entries::fallback; })
+    if constexpr (requires { &Entries::index_by; })
         return Entries{comp, proj, std::bit_cast<std::uint64_t>(first)};
     else
         return Entries{comp, proj};

@@ -12,6 +12,7 @@
 
 #include <tessik/detail/buffer.h>
 #include <tessik/detail/config.h>
+#include <tessik/detail/entries.h>
 
 namespace tessik::detail {
 
@@ -34,13 +35,13 @@ bool fill_entries(L& list, Entries& e, typename Entries::entry* a, std::size_t n
     It back = std::prev(list.end());
     const std::size_t half = n / 2;
     for (std::size_t i = 0, j = n - 1; i < half; ++i, --j) {
-        put_entry(a, i, e.make(front));
+        put_entry(a, i, entry_at(e, front, i));
         ++front;
-        put_entry(a, j, e.make(back));
+        put_entry(a, j, entry_at(e, back, j));
         --back;
         if ((i & 1023) == 1023 && !e.fits()) return false;
     }
-    if (n % 2 != 0) put_entry(a, half, e.make(front));
+    if (n % 2 != 0) put_entry(a, half, entry_at(e, front, half));
     return e.fits();
 }
 
@@ -82,7 +83,7 @@ public:
         }
         while (live > 0) {
             for (std::size_t c = 0; c < live;) {
-                a[pos[c]] = e.make(at[c]);
+                a[pos[c]] = entry_at(e, at[c], pos[c]);
                 ++at[c];
                 if (++pos[c] == end[c]) {
                     --live;

@@ -214,47 +214,53 @@ private:
         using entry = typename Entries::entry;
         static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         nothrow_array<entry> buf;
+        nothrow_array<typename L::iterator> table;
         if (descends) {
             tie_marks ties(n);
             const descent d = walk_down(list, n, e, buf, ties);
             if (d.whole) return reverse_nodes(list, e, ties);
             if (d.far) {
                 // The array was taken: the check goes on there, and the sort
-                // from there. A fill that finds the entries cannot hold the
-                // list leaves the array to the fallback.
-                if (!fill_entries(list, e, buf.get(), n)) return sort_fallback<Entries>(list, buf, n, comp, proj);
+                // from there.
+                if (!fill_or_index(list, e, buf.get(), n, table)) return sort_in_place(list, comp, proj);
                 entry_sort<L, Entries> s(list, e, buf.get(), n);
                 if (descends_in_array(list, e, buf.get(), n, d.i, d.j, ties)) return s.relink_reversed();
                 return s.sort_and_relink();
             }
         }
         if (!buf.take(n, true)) return sort_in_place(list, comp, proj);
-        if (!fill_entries(list, e, buf.get(), n)) return sort_fallback<Entries>(list, buf, n, comp, proj);
+        if (!fill_or_index(list, e, buf.get(), n, table)) return sort_in_place(list, comp, proj);
         entry_sort<L, Entries>(list, e, buf.get(), n).sort_and_relink();
     }
 
-    // Without the buffer: power_sort, the same order.
+    // Fills the array; where its entries cannot say where their nodes lie
+    // (nodes far apart), fills it again with the nodes in a table. False
+    // where the table is refused, the list untouched.
+    template <class L, class Entries, class Table>
+    static bool fill_or_index(L& list, Entries& e, typename Entries::entry* a, std::size_t n, Table& table) {
+        if (fill_entries(list, e, a, n)) return true;
+        if constexpr (requires { &Entries::index_by; }) {
+            if (n > Entries::kMostIndexed || !table.take(n, true)) return false;
+            e.index_by(table.get());
+            return fill_entries(list, e, a, n);
+        } else {
+            return false;
+        }
+    }
+
+    // Without the buffer: the list sorted in place, in the same order, by
+    // std::list's own sort (a merge sort that allocates nothing), or
+    // tessik::power_sort for other lists.
     template <class L, class Comp, class Proj>
     static void sort_in_place(L& list, Comp& comp, Proj& proj) {
         using value = std::iter_value_t<typename L::iterator>;
-        run_merge_sort_fn<merge_rule::power, gather_rule::strict>{}(list, [&](const value& x, const value& y) {
+        const auto before = [&](const value& x, const value& y) {
             return std::invoke(comp, std::invoke(proj, x), std::invoke(proj, y));
-        });
-    }
-
-    // The entries could not hold the list (which is untouched): the same
-    // buffer takes the fallback's, whole iterators.
-    template <class Entries, class L, class Buffer, class Comp, class Proj>
-    static void sort_fallback(L& list, Buffer& buf, std::size_t n, Comp& comp, Proj& proj) {
-        if constexpr (requires { typename Entries::fallback; }) {
-            using fallback = typename Entries::fallback;
-            using entry = typename fallback::entry;
-            static_assert(raw_storable<entry>);
-            fallback f{comp, proj};
-            auto* const a = static_cast<entry*>(buf.memory());
-            fill_entries(list, f, a, n);
-            entry_sort<L, fallback>(list, f, a, n).sort_and_relink();
-        }
+        };
+        if constexpr (is_std_list<L>)
+            list.sort(before);
+        else
+            run_merge_sort_fn<merge_rule::power, gather_rule::strict>{}(list, before);
     }
 };
 
