@@ -52,6 +52,7 @@ unexpected=$(cd "$prefix" && find . -type f | grep -v -e '^./include/tessik/tess
     -e '^./include/tessik/forward_merge_sort.h$' -e '^./include/tessik/merge.h$' \
     -e '^./include/tessik/partial_sort.h$' -e '^./include/tessik/ring_list.h$' \
     -e '^./include/tessik/pool_sort.h$' \
+    -e '^./include/tessik/parallel_sort.h$' \
     -e '^./include/tessik/detail/[a-z_]*[.]h$' -e '^./share/cmake/TessikSort/TessikSort[A-Za-z-]*[.]cmake$' \
     -e '^./share/pkgconfig/tessik-sort.pc$' -e '^./share/doc/libtessik-sort-dev/LICENSE$' || true)
 [ -z "$unexpected" ] || { echo "FAIL: unexpected files installed: $unexpected"; exit 1; }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <list>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <random>
@@ -27,6 +28,7 @@
 
 #include <tessik/forward_merge_sort.h>
 #include <tessik/merge.h>
+#include <tessik/parallel_sort.h>
 #include <tessik/partial_sort.h>
 #include <tessik/pool_sort.h>
 #include <tessik/ring_list.h>
@@ -98,8 +100,10 @@ const char* Name(Answer a) {
 struct Thrown {};
 
 // What every call of a comparator shares: its count, and the values it may
-// be given (bit patterns, sorted: NaN equals itself there).
+// be given (bit patterns, sorted: NaN equals itself there). Called from
+// several threads at once by the threaded sort: one call at a time.
 struct Judge {
+    std::mutex one;
     Answer answer = Answer::kLess;
     std::size_t n = 0;
     uint64_t calls = 0;
@@ -119,6 +123,7 @@ struct Judge {
     }
     template <class T>
     bool Before(T a, T b) {
+        const std::lock_guard<std::mutex> hold(one);
         ++calls;
         See(a);
         See(b);
@@ -186,12 +191,13 @@ template <class L, class T>
     return ::testing::AssertionSuccess();
 }
 
-enum class Sorter { kSort, kSortProjected, kPowerSort, kTessikSort, kStableTessikSort };
+enum class Sorter { kSort, kSortProjected, kParallelSort, kPowerSort, kTessikSort, kStableTessikSort };
 
 const char* Name(Sorter s) {
     switch (s) {
         case Sorter::kSort: return "sort";
         case Sorter::kSortProjected: return "sort with projection";
+        case Sorter::kParallelSort: return "sort on three threads";
         case Sorter::kPowerSort: return "power_sort";
         case Sorter::kTessikSort: return "tessik_sort";
         case Sorter::kStableTessikSort: return "stable_tessik_sort";
@@ -199,8 +205,8 @@ const char* Name(Sorter s) {
     return "?";
 }
 
-constexpr Sorter kSorters[] = {Sorter::kSort, Sorter::kSortProjected, Sorter::kPowerSort, Sorter::kTessikSort,
-                               Sorter::kStableTessikSort};
+constexpr Sorter kSorters[] = {Sorter::kSort,      Sorter::kSortProjected, Sorter::kParallelSort,
+                               Sorter::kPowerSort, Sorter::kTessikSort,    Sorter::kStableTessikSort};
 
 template <class L>
 void Run(Sorter s, L& list, Comp comp) {
@@ -209,6 +215,8 @@ void Run(Sorter s, L& list, Comp comp) {
         case Sorter::kSort: tessik::sort(list, comp); break;
         // The key a copy of the element: kept in the array beside its node.
         case Sorter::kSortProjected: tessik::sort(list, comp, [](const T& v) { return v; }); break;
+        // Every length on threads, the stretches uneven.
+        case Sorter::kParallelSort: tessik::sort(tessik::threads(3, 0), list, comp); break;
         case Sorter::kPowerSort: tessik::power_sort(list, comp); break;
         case Sorter::kTessikSort: tessik::tessik_sort(list, comp); break;
         case Sorter::kStableTessikSort: tessik::stable_tessik_sort(list, comp); break;

@@ -69,11 +69,20 @@ public:
         if constexpr (kByDigits)
             if (n_ >= kSpliceFrom && splice_by_key(list_, e_, a_, n_)) return;
         std::size_t bounds[kMaxParts + 1];
-        std::size_t parts = 0;
-        std::size_t s = 0;
         bounds[0] = 0;
-        while (s < n_) {
-            const std::size_t left = n_ - s;
+        const std::size_t parts = sort_parts(0, n_, bounds + 1);
+        relinker<L, Entries>(list_, e_, a_).run(bounds, parts);
+    }
+
+    // Sorts a_[lo, hi), which holds a stretch of the list in its order, in
+    // parts (at most kMaxParts): writes where each part ends to ends[], and
+    // returns how many there are. Reads the list, never writes it.
+    std::size_t sort_parts(std::size_t lo, std::size_t hi, std::size_t* ends) {
+        TESSIK_ASSERT(lo < hi && hi <= n_);
+        std::size_t parts = 0;
+        std::size_t s = lo;
+        while (s < hi) {
+            const std::size_t left = hi - s;
             std::size_t len;
             if (left <= run_sorter<Entries>::kMinRun) {
                 len = sorter_.extend(a_ + s, 1, left);
@@ -81,16 +90,17 @@ public:
             } else {
                 const std::size_t target = left - (left + 2) / 3;
                 list_anchors<It> anchors;
-                anchors.note(e_, a_, s + target, n_);
+                anchors.note(e_, a_, s + target, hi);
                 const part_sorted part = sort_part(a_ + s, left, target, a_ + s + target, true);
                 anchors.read_back(e_, a_, s + target, part.used);
                 len = part.len;
             }
             if constexpr (watches_phases<Entries>) e_.on_entry_part(a_, s, len);
             s += len;
-            bounds[++parts] = s;
+            ends[parts++] = s;
         }
-        relinker<L, Entries>(list_, e_, a_).run(bounds, parts);
+        TESSIK_ASSERT(parts <= kMaxParts);
+        return parts;
     }
 
     // The array holds the whole list descending, each block of equal
@@ -185,6 +195,14 @@ struct counted_order {
     }
 };
 
+// With threads: the policies it takes and the sort itself are in
+// <tessik/parallel_sort.h> (detail/parallel_relink_sort.h), so that this
+// header does not include <execution> and <thread>.
+template <class Policy>
+inline constexpr bool is_sort_policy = false;
+template <class Policy, class L, class Comp, class Proj>
+void sort_in_parallel(const Policy& policy, L& list, Comp& comp, Proj& proj);
+
 struct relink_sort_fn {
     static constexpr bool is_stable = true;
 
@@ -207,6 +225,14 @@ struct relink_sort_fn {
         requires(splice_list<L> || splice_after_list<L>)
     void operator()(L& list, sort_stats& stats) const {
         (*this)(list, std::less<>{}, std::identity{}, stats);
+    }
+
+    template <class Policy, class L, class Comp = std::less<>, class Proj = std::identity>
+        requires is_sort_policy<Policy> && (splice_list<L> || splice_after_list<L>) &&
+                 std::indirect_strict_weak_order<Comp, std::projected<typename L::iterator, Proj>> &&
+                 const_order<L, Comp, Proj>
+    void operator()(const Policy& policy, L& list, Comp comp = {}, Proj proj = {}) const {
+        sort_in_parallel(policy, list, comp, proj);
     }
 
     template <splice_after_list L, class Comp = std::less<>, class Proj = std::identity>
