@@ -343,7 +343,8 @@ void CheckBroken(const std::vector<int32_t>& v, int which, std::size_t index, Pr
 }
 
 TEST(SinglyLinkedSort, BrokenAndThrowingComparatorsLeaveEveryElementOnce) {
-    for (Shape shape : {Shape::Random, Shape::Reversed, Shape::FewDistinct})
+    // Nearly sorted: the drop-merge on the list, which must compare before it relinks too.
+    for (Shape shape : {Shape::Random, Shape::Reversed, Shape::FewDistinct, Shape::NearlySorted})
         for (std::size_t n : {std::size_t{50}, std::size_t{3000}, std::size_t{20000}}) {
             const auto v = tessik::MakeValues(shape, static_cast<int32_t>(n), 17u, 1000u);
             for (int which = 0; which < 2; ++which)

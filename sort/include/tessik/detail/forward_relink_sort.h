@@ -47,6 +47,7 @@
 #include <tessik/detail/buffer.h>
 #include <tessik/detail/config.h>
 #include <tessik/detail/entries.h>
+#include <tessik/detail/forward_drop_merge.h>
 #include <tessik/detail/key_digits.h>
 #include <tessik/detail/prefetch.h>
 #include <tessik/detail/radix_sort.h>
@@ -351,13 +352,21 @@ void sort_singly_linked(L& list, Comp& comp, Proj& proj) {
         // a list wholly descending is then sorted without the array.
         if (std::next(turn_descent(list, list.before_begin(), less).last) == end) return;
     }
+    // Nearly in order, nodes close together: two walks and a short array.
+    const auto nearly_in_order = [&](auto e) {
+        using entries = decltype(e);
+        return forward_drop_merge(list, e, proj, [&](typename entries::entry* d, std::size_t m, typename entries::entry* buf) {
+            run_sorter<entries> sorter(e, d, buf + m);
+            sort_entries(sorter, d, m, buf, true);
+        });
+    };
     bool done;
     if constexpr (forward_keeps_keys<It, Comp, Proj>()) {
         using entries = forward_keyed_entries<It, projected_key<It, Proj>, Comp>;
-        done = relink_singly_linked(list, entries{comp}, proj);
+        done = nearly_in_order(entries{comp}) || relink_singly_linked(list, entries{comp}, proj);
     } else {
         using entries = forward_pointed_entries<It, Comp, Proj>;
-        done = relink_singly_linked(list, entries{comp, proj}, proj);
+        done = nearly_in_order(entries{comp, proj}) || relink_singly_linked(list, entries{comp, proj}, proj);
     }
     if (!done) tessik::forward_merge_sort(list, comp, proj);
 }
