@@ -263,6 +263,53 @@ bool splice_by_key(L& list, Own& own, std::size_t n) {
     return true;
 }
 
+// The same, with the nodes in place, for a list whose nodes lie close
+// together: one walk finds the keys' span (and the length), giving up at
+// the first key past kKeySpan or where the nodes lie far apart, having
+// moved nothing; a second takes each node in turn from just behind the
+// sorted front of the list. No fill, no one-node lists. proj is called again
+// in the second walk, while relinking, so it must not throw.
+template <class L, class Entries, class Proj>
+bool splice_by_key_in_place(L& list, Proj& proj) {
+    using It = typename L::iterator;
+    const It end = list.end();
+    const auto key = [&](It it) { return digits<Entries>(Entries::make(it, 0, proj)); };
+    const auto address = [](It it) { return reinterpret_cast<std::uintptr_t>(std::addressof(*it)); };
+    std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
+    std::size_t n = 0, farSteps = 0;
+    std::uintptr_t last = 0;
+    for (It x = list.begin(); x != end; ++x, ++n) {
+        const std::uint64_t d = key(x);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+        if (hi - lo >= kKeySpan) return false;
+        const std::uintptr_t a = address(x);
+        farSteps += static_cast<std::size_t>(n > 0 && (a > last ? a - last : last - a) > kForwardNearBytes);
+        last = a;
+        if (n == 256 && farSteps * 8 > n) return false;
+    }
+    if (n < kSpliceByKeyFrom) return false;
+    It tail[kKeySpan];
+    std::uint64_t present[kKeySpan / 64] = {};
+    It sortedLast = list.before_begin();  // the front of the list, [begin, sortedLast], is sorted
+    std::size_t k = 0;
+    for (It x = list.begin(); x != end; x = std::next(sortedLast), ++k) {
+        TESSIK_ASSERT(k < n);
+        const std::size_t d = static_cast<std::size_t>(key(x) - lo);
+        std::size_t w = d / 64;
+        std::uint64_t bits = present[w] & (~std::uint64_t{0} >> (63 - d % 64));
+        while (bits == 0 && w > 0) bits = present[--w];
+        const It pos = bits ? tail[w * 64 + (63 - static_cast<std::size_t>(std::countl_zero(bits)))]
+                            : list.before_begin();
+        if (pos == sortedLast) sortedLast = x;  // after every key placed: it stays where it is
+        else move_after(list, pos, list, sortedLast);
+        tail[d] = x;
+        present[d / 64] |= std::uint64_t{1} << (d % 64);
+    }
+    TESSIK_ASSERT(k == n);
+    return true;
+}
+
 // Sorts d[0, m) with buf holding m, by the array's parts: the first run
 // taken; a list nearly in order drop-merged (drop_merge.h); integer keys
 // whose runs are many and overlap sorted by digits (radix_sort.h); else the
@@ -351,6 +398,13 @@ void sort_singly_linked(L& list, Comp& comp, Proj& proj) {
         // A descent at the front is turned round in place as it is walked:
         // a list wholly descending is then sorted without the array.
         if (std::next(turn_descent(list, list.before_begin(), less).last) == end) return;
+    }
+    // Few distinct integer keys, nodes close together: spliced by key in place.
+    if constexpr (forward_keeps_keys<It, Comp, Proj>()) {
+        using entries = forward_keyed_entries<It, projected_key<It, Proj>, Comp>;
+        using value = std::iter_value_t<It>;
+        if constexpr (entries::kDigits != 0 && std::is_nothrow_invocable_v<Proj&, const value&>)
+            if (splice_by_key_in_place<L, entries>(list, proj)) return;
     }
     // Nearly in order, nodes close together: two walks and a short array.
     const auto nearly_in_order = [&](auto e) {
