@@ -16,6 +16,7 @@
 #include <new>
 
 #include <tessik/detail/config.h>
+#include <tessik/detail/key_digits.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/prefetch.h>
 
@@ -43,6 +44,15 @@ public:
         }
         if (bits_) set(p);
         ++count_;
+    }
+    // mark(p) where tie.
+    void mark_if(std::size_t p, bool tie) {
+        if (bits_) {
+            bits_[p / 64] |= std::uint64_t{tie} << (p % 64);
+            count_ += tie;
+        } else if (tie) {
+            mark(p);
+        }
     }
     bool any() const { return count_ > 0; }
     // Only the first kFew: no bits taken.
@@ -85,12 +95,23 @@ private:
 // Whether y, just after x in the list as pair p, comes before x or ties
 // with it (and is marked so): false where it rises. One comparison, two for
 // a tie.
+// Integer keys under std::less or std::greater (comp is then not called):
+// compared as numbers, a tie marked without a branch once the bits are
+// taken (a descent with many ties, found at random, otherwise spends most
+// of its time on mispredicted branches).
 template <class Entries, class entry>
 bool descends_or_ties(Entries& e, const entry& x, const entry& y, tie_marks& ties, std::size_t p) {
-    if (e.less(y, x)) return true;
-    if (e.less(x, y)) return false;
-    ties.mark(p);
-    return true;
+    if constexpr (requires { requires Entries::kDigits != 0; }) {
+        const std::uint64_t dx = digits<Entries>(x), dy = digits<Entries>(y);
+        if (dy > dx) return false;
+        ties.mark_if(p, dx == dy);
+        return true;
+    } else {
+        if (e.less(y, x)) return true;
+        if (e.less(x, y)) return false;
+        ties.mark(p);
+        return true;
+    }
 }
 
 // Nodes more than this apart in memory are far: a walk over them waits on
@@ -113,9 +134,9 @@ struct descent {
 // relinked or kept but the marks of ties: where the nodes lie close
 // together, a list wholly descending is then reversed in place, and any
 // other walked again cheaply. Once more than one step in eight (of 256
-// or more) is farther than a page, and as long as at most 64 neighbours
-// have tied (the array then needs no bits), the walks stop where they
-// are and take the array, which is filled and checked from there on, in
+// or more) is farther than a page, and as long as the ties are known
+// (the first 64, or their bits), the walks stop where they are and take
+// the array, which is filled and checked from there on, in
 // the same order: the comparisons do not depend on where the nodes lie.
 template <class L, class Entries, class Buffer>
 descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf, tie_marks& ties) {
@@ -134,7 +155,7 @@ descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf, tie_marks& ti
     while (j - i >= 2) {
         // Judged over 256 steps at least: the first nodes of a list
         // built in order may be blocks the heap had just taken back.
-        if (!tried && steps >= 256 && farSteps * 8 > steps && ties.few()) {
+        if (!tried && steps >= 256 && farSteps * 8 > steps && ties.known()) {
             // Where the array is refused, the walks go on.
             tried = true;
             if (buf.take(n, true)) return {false, true, i, j};
@@ -201,7 +222,13 @@ bool descends_in_array(L& list, Entries& e, typename Entries::entry* a, std::siz
                 frontBlock = p + 1;
             }
     }
-    {
+    if (!ties.few()) {
+        for (std::size_t p = n - 1; p-- > j;)
+            if (!ties.bit(p)) {
+                close_back(p + 1, backBlock);
+                backBlock = p;
+            }
+    } else {
         const std::size_t* few = ties.sorted_few();
         std::size_t at = ties.count();  // the ties at or after j: few[.., at) from the back
         for (std::size_t p = n - 1; p-- > j;) {
