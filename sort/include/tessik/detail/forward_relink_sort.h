@@ -264,38 +264,36 @@ bool splice_by_key(L& list, Own& own, std::size_t n) {
 }
 
 // The same, with the nodes in place, for a list whose nodes lie close
-// together: one walk finds the keys' span (and the length), giving up at
-// the first key past kKeySpan or where the nodes lie far apart, having
-// moved nothing; a second takes each node in turn from just behind the
-// sorted front of the list. No fill, no one-node lists. proj is called again
-// in the second walk, while relinking, so it must not throw.
+// together, in one walk: each node in turn is taken from just behind the
+// sorted front of the list and spliced behind the last one of a key not
+// after its own. The keys must lie within kKeySpan values around the first
+// one: at the first that does not, or where the nodes are seen to lie far
+// apart, the walk stops, the list's front sorted and the rest as it was,
+// which a stable sort of the whole then sorts as it would have sorted the
+// list (returns false). No fill, no one-node lists, no comparison; proj,
+// called while relinking, must not throw.
 template <class L, class Entries, class Proj>
 bool splice_by_key_in_place(L& list, Proj& proj) {
     using It = typename L::iterator;
     const It end = list.end();
     const auto key = [&](It it) { return digits<Entries>(Entries::make(it, 0, proj)); };
     const auto address = [](It it) { return reinterpret_cast<std::uintptr_t>(std::addressof(*it)); };
-    std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
-    std::size_t n = 0, farSteps = 0;
-    std::uintptr_t last = 0;
-    for (It x = list.begin(); x != end; ++x, ++n) {
-        const std::uint64_t d = key(x);
-        lo = std::min(lo, d);
-        hi = std::max(hi, d);
-        if (hi - lo >= kKeySpan) return false;
-        const std::uintptr_t a = address(x);
-        farSteps += static_cast<std::size_t>(n > 0 && (a > last ? a - last : last - a) > kForwardNearBytes);
-        last = a;
-        if (n == 256 && farSteps * 8 > n) return false;
-    }
-    if (n < kSpliceByKeyFrom) return false;
+    if (list.begin() == end) return true;
+    const std::uint64_t first = key(list.begin());
+    const std::uint64_t lo = first >= kKeySpan / 2 ? first - kKeySpan / 2 : 0;
     It tail[kKeySpan];
     std::uint64_t present[kKeySpan / 64] = {};
     It sortedLast = list.before_begin();  // the front of the list, [begin, sortedLast], is sorted
-    std::size_t k = 0;
-    for (It x = list.begin(); x != end; x = std::next(sortedLast), ++k) {
-        TESSIK_ASSERT(k < n);
-        const std::size_t d = static_cast<std::size_t>(key(x) - lo);
+    std::size_t n = 0, farSteps = 0;
+    std::uintptr_t last = address(list.begin());
+    for (It x = list.begin(); x != end; x = std::next(sortedLast), ++n) {
+        const std::uint64_t k = key(x);
+        if (k < lo || k - lo >= kKeySpan) return false;
+        const std::uintptr_t a = address(x);
+        farSteps += static_cast<std::size_t>((a > last ? a - last : last - a) > kForwardNearBytes);
+        last = a;
+        if (n == 256 && farSteps * 8 > n) return false;
+        const std::size_t d = static_cast<std::size_t>(k - lo);
         std::size_t w = d / 64;
         std::uint64_t bits = present[w] & (~std::uint64_t{0} >> (63 - d % 64));
         while (bits == 0 && w > 0) bits = present[--w];
@@ -306,7 +304,6 @@ bool splice_by_key_in_place(L& list, Proj& proj) {
         tail[d] = x;
         present[d / 64] |= std::uint64_t{1} << (d % 64);
     }
-    TESSIK_ASSERT(k == n);
     return true;
 }
 
