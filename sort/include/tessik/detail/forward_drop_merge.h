@@ -3,7 +3,7 @@
 // Drop-merge on a singly linked list whose nodes lie close together, for
 // tessik::sort: a list in order but for a few nodes out of place is sorted
 // with two walks and an array as long as those few, not one entry a node
-// (docs/list-kinds.md, "Nearly in order").
+// (docs/list-kinds.md, "Nodes close together").
 //
 // 1. The first walk keeps the nodes in order where they are and takes the
 //    others out (on paper: nothing is relinked): drop-merge's rule
