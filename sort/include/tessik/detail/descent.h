@@ -41,18 +41,28 @@ public:
             bits_.reset(new (std::nothrow) std::uint64_t[(n_ + 63) / 64]());
             if (bits_)
                 for (std::size_t q : few_) set(q);
+            // The pairs the two walks (from either end) have passed.
+            std::size_t front = 0, back = n_;
+            for (std::size_t q : few_) {
+                if (q < n_ / 2) front = std::max(front, q + 1);
+                else back = std::min(back, q);
+            }
+            dense_ = bits_ && kFew * 8 > front + (n_ - back);
         }
         if (bits_) set(p);
         ++count_;
     }
-    // mark(p) where tie.
+    // mark(p) where tie. Where the first kFew + 1 ties came one pair in
+    // eight or more, without a branch: ties found at random cost a
+    // mispredicted branch each, while writing the bits at every pair chains
+    // the walks' steps through memory, which costs a list with few ties
+    // more than its branch (10^6 descending values, ties 1 pair in 3:
+    // 13.0 -> 9.2 ms; 1 in 20: 8.6 -> 10.5 ms without the test). The count
+    // is then no longer kept: only few() and any() are asked, and they stay
+    // false and true.
     void mark_if(std::size_t p, bool tie) {
-        if (bits_) {
-            bits_[p / 64] |= std::uint64_t{tie} << (p % 64);
-            count_ += tie;
-        } else if (tie) {
-            mark(p);
-        }
+        if (dense_) bits_[p / 64] |= std::uint64_t{tie} << (p % 64);
+        else if (tie) mark(p);
     }
     bool any() const { return count_ > 0; }
     // Only the first kFew: no bits taken.
@@ -63,6 +73,7 @@ public:
         std::sort(few_, few_ + count_);
         return few_;
     }
+    // The ties marked, where few() (past it, at least kFew + 1).
     std::size_t count() const { return count_; }
     bool bit(std::size_t p) const { return (bits_[p / 64] >> (p % 64) & 1) != 0; }
 
@@ -73,6 +84,7 @@ private:
     std::size_t count_ = 0;
     std::size_t few_[kFew];
     std::unique_ptr<std::uint64_t[]> bits_;
+    bool dense_ = false;  // bits taken, ties one pair in eight or more
 };
 
 // Tells whether pair p ties, for p asked in increasing order (where the
