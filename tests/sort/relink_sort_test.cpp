@@ -450,8 +450,8 @@ TEST(RelinkSort, DescendingInputComparedOnceAPairInEitherLayout) {
         int32_t head = 0;  // first and last elements strictly descending, above and below the rest
     };
     // Scattered nodes are checked on in the buffer once the walks have seen
-    // them far apart, if no two neighbours have tied by then: a strict head
-    // and tail make that happen before the ties.
+    // them far apart, with the ties found by then marked (in bits past 64):
+    // a strict head and tail make that happen before the ties.
     const Case cases[] = {
         {"strictly descending", 1, false, false, false},
         {"descending in pairs", 2, false, false, false},

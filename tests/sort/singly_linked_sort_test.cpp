@@ -181,6 +181,35 @@ TEST(SinglyLinkedSort, OrdersAsStableSortOnEveryShapeAndKind) {
         }
 }
 
+TEST(SinglyLinkedSort, FewDistinctKeysInPlaceStopAtAKeyOutOfSpanInStableOrder) {
+    // Spliced by key in place, the walk stops at the first key too far from
+    // the first one, having sorted the front: the rest must still come out
+    // in the order of a stable sort, in both list kinds (Rec's ids tell).
+    struct Case {
+        const char* name;
+        std::function<int32_t(std::size_t)> key;
+    };
+    const std::size_t n = 20000;
+    const Case cases[] = {
+        {"four values", [](std::size_t i) { return static_cast<int32_t>(i * 7 % 4); }},
+        {"span 2000 from the first key up", [](std::size_t i) { return static_cast<int32_t>(i * 7919 % 2000); }},
+        {"four values, a far key near the end",
+         [](std::size_t i) { return i == n - 3 ? int32_t{100000} : static_cast<int32_t>(i * 7 % 4); }},
+        {"four values, a far key below near the middle",
+         [](std::size_t i) { return i == n / 2 ? int32_t{-100000} : static_cast<int32_t>(i * 7 % 4); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> v(n);
+        for (std::size_t i = 0; i < n; ++i) v[i] = c.key(i);
+        ForwardKind k(v);
+        SlistKind s(v);
+        tessik::sort(k.list, std::less<>{}, kKey);
+        tessik::sort(s.list, std::less<>{}, kItemKey);
+        EXPECT_EQ(Read(k.list, n), Expected(v, std::less<>{})) << c.name;
+        EXPECT_EQ(Read(s.list, n), Expected(v, std::less<>{})) << c.name << " (slist)";
+    }
+}
+
 TEST(SinglyLinkedSort, ElementsWithoutAProjection) {
     for (std::size_t n : {std::size_t{5}, std::size_t{3000}}) {
         auto v = tessik::MakeValues(Shape::Random, static_cast<int32_t>(n), 3u, 1u << 30);
@@ -343,7 +372,8 @@ void CheckBroken(const std::vector<int32_t>& v, int which, std::size_t index, Pr
 }
 
 TEST(SinglyLinkedSort, BrokenAndThrowingComparatorsLeaveEveryElementOnce) {
-    for (Shape shape : {Shape::Random, Shape::Reversed, Shape::FewDistinct})
+    // Nearly sorted: the drop-merge on the list, which must compare before it relinks too.
+    for (Shape shape : {Shape::Random, Shape::Reversed, Shape::FewDistinct, Shape::NearlySorted})
         for (std::size_t n : {std::size_t{50}, std::size_t{3000}, std::size_t{20000}}) {
             const auto v = tessik::MakeValues(shape, static_cast<int32_t>(n), 17u, 1000u);
             for (int which = 0; which < 2; ++which)

@@ -17,6 +17,7 @@
 
 #include <tessik/detail/config.h>
 #include <tessik/detail/entries.h>
+#include <tessik/detail/key_digits.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/phase_hooks.h>
 #include <tessik/detail/prefetch.h>
@@ -42,17 +43,36 @@ public:
             bits_.reset(new (std::nothrow) std::uint64_t[(n_ + 63) / 64]());
             if (bits_)
                 for (std::size_t q : few_) set(q);
+            // The pairs the two walks (from either end) have passed.
+            std::size_t front = 0, back = n_;
+            for (std::size_t q : few_) {
+                if (q < n_ / 2) front = std::max(front, q + 1);
+                else back = std::min(back, q);
+            }
+            dense_ = bits_ && kFew * 8 > front + (n_ - back);
         }
         if (bits_) set(p);
         ++count_;
+    }
+    // mark(p) where tie. Where the first kFew + 1 ties came one pair in
+    // eight or more, without a branch: ties found at random cost a
+    // mispredicted branch each, while writing the bits at every pair chains
+    // the walks' steps through memory, which costs a list with few ties
+    // more than its branch (10^6 descending values, ties 1 pair in 3:
+    // 13.0 -> 9.2 ms; 1 in 20: 8.6 -> 10.5 ms without the test). The count
+    // is then no longer kept: only few() and any() are asked, and they stay
+    // false and true.
+    void mark_if(std::size_t p, bool tie) {
+        if (dense_) bits_[p / 64] |= std::uint64_t{tie} << (p % 64);
+        else if (tie) mark(p);
     }
     bool any() const { return count_ > 0; }
     // Only the first kFew: no bits taken.
     bool few() const { return count_ <= kFew; }
     bool known() const { return few() || bits_ != nullptr; }
-    // The ties, where few(), in order.
-    // At most kFew, as two walks found them: an insertion sort, which
-    // costs the sort's every caller no std::sort to compile.
+    // The ties, where few(), in order: at most kFew, as two walks found
+    // them, so an insertion sort, which costs the sort's every caller no
+    // std::sort to compile.
     const std::size_t* sorted_few() {
         TESSIK_ASSERT(few());
         for (std::size_t i = 1; i < count_; ++i) {
@@ -63,6 +83,7 @@ public:
         }
         return few_;
     }
+    // The ties marked, where few() (past it, at least kFew + 1).
     std::size_t count() const { return count_; }
     bool bit(std::size_t p) const { return (bits_[p / 64] >> (p % 64) & 1) != 0; }
 
@@ -73,6 +94,7 @@ private:
     std::size_t count_ = 0;
     std::size_t few_[kFew];
     std::unique_ptr<std::uint64_t[]> bits_;
+    bool dense_ = false;  // bits taken, ties one pair in eight or more
 };
 
 // Tells whether pair p ties, for p asked in increasing order (where the
@@ -95,12 +117,23 @@ private:
 // Whether y, just after x in the list as pair p, comes before x or ties
 // with it (and is marked so): false where it rises. One comparison, two for
 // a tie.
+// Integer keys under std::less or std::greater (comp is then not called):
+// compared as numbers, a tie marked without a branch once the bits are
+// taken (a descent with many ties, found at random, otherwise spends most
+// of its time on mispredicted branches).
 template <class Entries, class entry>
 bool descends_or_ties(Entries& e, const entry& x, const entry& y, tie_marks& ties, std::size_t p) {
-    if (e.less(y, x)) return true;
-    if (e.less(x, y)) return false;
-    ties.mark(p);
-    return true;
+    if constexpr (requires { requires Entries::kDigits != 0; }) {
+        const std::uint64_t dx = digits<Entries>(x), dy = digits<Entries>(y);
+        if (dy > dx) return false;
+        ties.mark_if(p, dx == dy);
+        return true;
+    } else {
+        if (e.less(y, x)) return true;
+        if (e.less(x, y)) return false;
+        ties.mark(p);
+        return true;
+    }
 }
 
 // Nodes more than this apart in memory are far: a walk over them waits on
@@ -123,9 +156,9 @@ struct descent {
 // relinked or kept but the marks of ties: where the nodes lie close
 // together, a list wholly descending is then reversed in place, and any
 // other walked again cheaply. Once more than one step in eight (of 256
-// or more) is farther than a page, and as long as at most 64 neighbours
-// have tied (the array then needs no bits), the walks stop where they
-// are and take the array, which is filled and checked from there on, in
+// or more) is farther than a page, and as long as the ties are known
+// (the first 64, or their bits), the walks stop where they are and take
+// the array, which is filled and checked from there on, in
 // the same order: the comparisons do not depend on where the nodes lie.
 template <class L, class Entries, class Buffer>
 descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf, tie_marks& ties) {
@@ -144,7 +177,7 @@ descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf, tie_marks& ti
     while (j - i >= 2) {
         // Judged over 256 steps at least: the first nodes of a list
         // built in order may be blocks the heap had just taken back.
-        if (!tried && steps >= 256 && farSteps * 8 > steps && ties.few()) {
+        if (!tried && steps >= 256 && farSteps * 8 > steps && ties.known()) {
             // Where the array is refused, the walks go on.
             tried = true;
             if (buf.take(n, true)) return {false, true, i, j};
@@ -211,7 +244,13 @@ bool descends_in_array(L& list, Entries& e, typename Entries::entry* a, std::siz
                 frontBlock = p + 1;
             }
     }
-    {
+    if (!ties.few()) {
+        for (std::size_t p = n - 1; p-- > j;)
+            if (!ties.bit(p)) {
+                close_back(p + 1, backBlock);
+                backBlock = p;
+            }
+    } else {
         const std::size_t* few = ties.sorted_few();
         std::size_t at = ties.count();  // the ties at or after j: few[.., at) from the back
         for (std::size_t p = n - 1; p-- > j;) {

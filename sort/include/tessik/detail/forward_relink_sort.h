@@ -47,6 +47,7 @@
 #include <tessik/detail/buffer.h>
 #include <tessik/detail/config.h>
 #include <tessik/detail/entries.h>
+#include <tessik/detail/forward_drop_merge.h>
 #include <tessik/detail/key_digits.h>
 #include <tessik/detail/prefetch.h>
 #include <tessik/detail/radix_sort.h>
@@ -262,6 +263,50 @@ bool splice_by_key(L& list, Own& own, std::size_t n) {
     return true;
 }
 
+// The same, with the nodes in place, for a list whose nodes lie close
+// together, in one walk: each node in turn is taken from just behind the
+// sorted front of the list and spliced behind the last one of a key not
+// after its own. The keys must lie within kKeySpan values around the first
+// one: at the first that does not, or where the nodes are seen to lie far
+// apart, the walk stops, the list's front sorted and the rest as it was,
+// which a stable sort of the whole then sorts as it would have sorted the
+// list (returns false). No fill, no one-node lists, no comparison; proj,
+// called while relinking, must not throw.
+template <class L, class Entries, class Proj>
+bool splice_by_key_in_place(L& list, Proj& proj) {
+    using It = typename L::iterator;
+    const It end = list.end();
+    const auto key = [&](It it) { return digits<Entries>(Entries::make(it, 0, proj)); };
+    const auto address = [](It it) { return reinterpret_cast<std::uintptr_t>(std::addressof(*it)); };
+    if (list.begin() == end) return true;
+    const std::uint64_t first = key(list.begin());
+    const std::uint64_t lo = first >= kKeySpan / 2 ? first - kKeySpan / 2 : 0;
+    It tail[kKeySpan];
+    std::uint64_t present[kKeySpan / 64] = {};
+    It sortedLast = list.before_begin();  // the front of the list, [begin, sortedLast], is sorted
+    std::size_t n = 0, farSteps = 0;
+    std::uintptr_t last = address(list.begin());
+    for (It x = list.begin(); x != end; x = std::next(sortedLast), ++n) {
+        const std::uint64_t k = key(x);
+        if (k < lo || k - lo >= kKeySpan) return false;
+        const std::uintptr_t a = address(x);
+        farSteps += static_cast<std::size_t>((a > last ? a - last : last - a) > kForwardNearBytes);
+        last = a;
+        if (n == 256 && farSteps * 8 > n) return false;
+        const std::size_t d = static_cast<std::size_t>(k - lo);
+        std::size_t w = d / 64;
+        std::uint64_t bits = present[w] & (~std::uint64_t{0} >> (63 - d % 64));
+        while (bits == 0 && w > 0) bits = present[--w];
+        const It pos = bits ? tail[w * 64 + (63 - static_cast<std::size_t>(std::countl_zero(bits)))]
+                            : list.before_begin();
+        if (pos == sortedLast) sortedLast = x;  // after every key placed: it stays where it is
+        else move_after(list, pos, list, sortedLast);
+        tail[d] = x;
+        present[d / 64] |= std::uint64_t{1} << (d % 64);
+    }
+    return true;
+}
+
 // Sorts d[0, m) with buf holding m, by the array's parts: the first run
 // taken; a list nearly in order drop-merged (drop_merge.h); integer keys
 // whose runs are many and overlap sorted by digits (radix_sort.h); else the
@@ -351,13 +396,28 @@ void sort_singly_linked(L& list, Comp& comp, Proj& proj) {
         // a list wholly descending is then sorted without the array.
         if (std::next(turn_descent(list, list.before_begin(), less).last) == end) return;
     }
+    // Few distinct integer keys, nodes close together: spliced by key in place.
+    if constexpr (forward_keeps_keys<It, Comp, Proj>()) {
+        using entries = forward_keyed_entries<It, projected_key<It, Proj>, Comp>;
+        using value = std::iter_value_t<It>;
+        if constexpr (entries::kDigits != 0 && std::is_nothrow_invocable_v<Proj&, const value&>)
+            if (splice_by_key_in_place<L, entries>(list, proj)) return;
+    }
+    // Nearly in order, nodes close together: two walks and a short array.
+    const auto nearly_in_order = [&](auto e) {
+        using entries = decltype(e);
+        return forward_drop_merge(list, e, proj, [&](typename entries::entry* d, std::size_t m, typename entries::entry* buf) {
+            run_sorter<entries> sorter(e, d, buf + m);
+            sort_entries(sorter, d, m, buf, true);
+        });
+    };
     bool done;
     if constexpr (forward_keeps_keys<It, Comp, Proj>()) {
         using entries = forward_keyed_entries<It, projected_key<It, Proj>, Comp>;
-        done = relink_singly_linked(list, entries{comp}, proj);
+        done = nearly_in_order(entries{comp}) || relink_singly_linked(list, entries{comp}, proj);
     } else {
         using entries = forward_pointed_entries<It, Comp, Proj>;
-        done = relink_singly_linked(list, entries{comp, proj}, proj);
+        done = nearly_in_order(entries{comp, proj}) || relink_singly_linked(list, entries{comp, proj}, proj);
     }
     if (!done) tessik::forward_merge_sort(list, comp, proj);
 }
