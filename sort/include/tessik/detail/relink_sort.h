@@ -41,6 +41,9 @@
 
 namespace tessik::detail {
 
+// The stack room a list sorted as one part takes for its buffer.
+inline constexpr std::size_t kSpareBytes = 16384;
+
 // How much of a part is in order, and how much of its buffer was written.
 struct part_sorted {
     std::size_t len;
@@ -66,6 +69,13 @@ public:
         TESSIK_ASSERT(n_ >= 2 && e_.fits());
         if constexpr (kByDigits)
             if (n_ >= kSpliceFrom && splice_by_key(list_, e_, a_, n_)) return;
+        if (n_ <= kWholeMax) {
+            // Short enough for its buffer to fit on the stack: one part,
+            // relinked straight from the array.
+            sort_whole();
+            const std::size_t bounds[2] = {0, n_};
+            return relinker<L, Entries>(list_, e_, a_).run(bounds, 1);
+        }
         std::size_t bounds[kMaxParts + 1];
         std::size_t parts = 0;
         std::size_t s = 0;
@@ -100,6 +110,53 @@ public:
     }
 
 private:
+    // A list of at most kWholeMax is sorted as one part, its buffer on the
+    // stack (kSpareBytes): the parts, their read back and the final merge
+    // of several parts cost more than that sort at a few hundred elements
+    // (docs/relinking-sort.md, "Lists of a few hundred").
+    static constexpr std::size_t kSpare = kSpareBytes / sizeof(entry);
+    static constexpr std::size_t kWholeMax = 2 * kSpare;
+    static constexpr std::size_t kWholeRadixFrom = 128;
+
+    // Its own frame, so that the spare room is not held while relinking.
+    [[gnu::noinline]] void sort_whole() {
+        entry spare[kSpare];
+        if constexpr (kByDigits)
+            if (n_ >= kWholeRadixFrom && by_digits(spare)) return;
+        sort_part(a_, n_, n_, spare, true);
+    }
+
+    // Integer keys whose runs are many: LSD radix sort of the whole array
+    // (through spare, where it holds the array), else of each half and one
+    // merge. The runs are counted over the whole array, which costs less at
+    // these lengths than plan_radix's sample of pairs.
+    bool by_digits(entry* spare) {
+        std::size_t turns = 0;
+        int last = 1;
+        for (std::size_t j = 1; j < n_; ++j) {
+            const std::uint64_t x = digits<Entries>(a_[j - 1]), y = digits<Entries>(a_[j]);
+            const int dir = (x < y) - (y < x);
+            turns += static_cast<std::size_t>(dir != 0 && dir != last);
+            last = dir != 0 ? dir : last;
+        }
+        const std::size_t runs = turns / 2 + 1;
+        if (runs <= kSureRuns) return false;
+        const auto [lo, hi] = key_span<Entries>(a_, n_, ~std::uint64_t{0});
+        const unsigned bits = static_cast<unsigned>(std::bit_width(hi - lo));
+        const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
+        if (passes == 0 || (runs <= kNeverRuns && runs <= std::size_t{1} << (passes + 2))) return false;
+        const radix_plan plan{lo, bits, passes};
+        if (n_ <= kSpare) {
+            lsd_radix_sort<Entries>(a_, n_, spare, plan);
+            return true;
+        }
+        const std::size_t half = (n_ + 1) / 2;
+        lsd_radix_sort<Entries>(a_, half, spare, plan);
+        lsd_radix_sort<Entries>(a_ + half, n_ - half, spare, plan);
+        sorter_.merge(a_, half, n_ - half, spare);
+        return true;
+    }
+
     // The per-part decision: d[0, left) are the entries left, the part aims
     // at `target` of them, buf holds at least (target + 1) / 2.
     part_sorted sort_part(entry* d, std::size_t left, std::size_t target, entry* buf, bool mayDropMerge) {
