@@ -23,6 +23,7 @@
 #include <iterator>
 
 #include <tessik/detail/array_sort.h>
+#include <tessik/detail/bidirectional_merge.h>
 #include <tessik/detail/buffer.h>
 #include <tessik/detail/config.h>
 #include <tessik/detail/descent.h>
@@ -117,12 +118,20 @@ private:
     static constexpr std::size_t kSpare = kSpareBytes / sizeof(entry);
     static constexpr std::size_t kWholeMax = 2 * kSpare;
     static constexpr std::size_t kWholeRadixFrom = 128;
+    static constexpr std::size_t kBlock = 32;
 
     // Its own frame, so that the spare room is not held while relinking.
     [[gnu::noinline]] void sort_whole() {
         entry spare[kSpare];
-        if constexpr (kByDigits)
+        if constexpr (kByDigits) {
             if (n_ >= kWholeRadixFrom && by_digits(spare)) return;
+        } else {
+            if (n_ <= kSpare) {
+                const entry* sorted = bidirectional_merge_sort(sorter_, a_, spare, n_, kBlock);
+                if (sorted != a_) std::copy(sorted, sorted + n_, a_);
+                return;
+            }
+        }
         sort_part(a_, n_, n_, spare, true);
     }
 
