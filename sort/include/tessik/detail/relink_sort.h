@@ -70,13 +70,9 @@ public:
         TESSIK_ASSERT(n_ >= 2 && e_.fits());
         if constexpr (kByDigits)
             if (n_ >= kSpliceFrom && splice_by_key(list_, e_, a_, n_)) return;
-        if (n_ <= kWholeMax) {
-            // Short enough for its buffer to fit on the stack: one part,
-            // relinked straight from the array.
-            sort_whole();
-            const std::size_t bounds[2] = {0, n_};
-            return relinker<L, Entries>(list_, e_, a_).run(bounds, 1);
-        }
+        // Short enough for its buffer to fit on the stack: one part,
+        // relinked straight from the array.
+        if (n_ <= kWholeMax) return sort_whole_and_relink();
         std::size_t bounds[kMaxParts + 1];
         std::size_t parts = 0;
         std::size_t s = 0;
@@ -119,20 +115,56 @@ private:
     static constexpr std::size_t kWholeMax = 2 * kSpare;
     static constexpr std::size_t kWholeRadixFrom = 128;
     static constexpr std::size_t kBlock = 32;
+    static constexpr std::size_t kAhead = 16;  // nodes prefetched ahead of their relinking
 
-    // Its own frame, so that the spare room is not held while relinking.
-    [[gnu::noinline]] void sort_whole() {
-        entry spare[kSpare];
+    // Plain entries in raw bytes, whose objects each write creates (an
+    // array of std::iterator would set every node to null first: at 100
+    // doubles, 16 KiB of stores took a third of the sort).
+    struct spare_room {
+        alignas(entry) std::byte raw[raw_storable<entry> ? kSpare * sizeof(entry) : 1];
+        std::conditional_t<raw_storable<entry>, char, entry[kSpare]> made;
+        entry* get() {
+            if constexpr (raw_storable<entry>) return reinterpret_cast<entry*>(raw);
+            else return made;
+        }
+    };
+
+    // Its own frame, so that the spare room is taken only here.
+    [[gnu::noinline]] void sort_whole_and_relink() {
+        spare_room room;
+        const entry* sorted = sort_whole(room.get());
+        // One part: each node in turn goes behind the ones placed, which
+        // needs no final merge (nor its 64 stages to set up).
+        It unplaced = list_.begin();
+        for (std::size_t i = 0; i < n_; ++i) {
+            if (i + kAhead < n_) prefetch_node(e_.node(sorted[i + kAhead]));
+            const It x = e_.node(sorted[i]);
+            if (x == unplaced) ++unplaced;
+            else relink_before(list_, unplaced, x);
+        }
+    }
+
+    // Sorts the array with spare (kSpare entries) as its buffer: by digits,
+    // from both ends into spare and back, or as one part. Returns where
+    // the sorted entries are: a_ or spare.
+    const entry* sort_whole(entry* spare) {
         if constexpr (kByDigits) {
-            if (n_ >= kWholeRadixFrom && by_digits(spare)) return;
+            if (n_ >= kWholeRadixFrom && by_digits(spare)) return a_;
         } else {
-            if (n_ <= kSpare) {
-                const entry* sorted = bidirectional_merge_sort(sorter_, a_, spare, n_, kBlock);
-                if (sorted != a_) std::copy(sorted, sorted + n_, a_);
-                return;
-            }
+            if (n_ <= kSpare && looks_random()) return bidirectional_merge_sort(sorter_, a_, spare, n_, kBlock);
         }
         sort_part(a_, n_, n_, spare, true);
+        return a_;
+    }
+
+    // Whether about half the neighbours descend, as in random input: the
+    // merge from both ends takes no natural runs and does not gallop, which
+    // made runs (organ pipe: twice the time), input nearly in order and
+    // four distinct values slower than the natural-run powersort.
+    bool looks_random() {
+        std::size_t down = 0;
+        for (std::size_t i = 1; i < n_; ++i) down += static_cast<std::size_t>(sorter_.less(a_[i], a_[i - 1]));
+        return down * 16 >= (n_ - 1) * 7;
     }
 
     // Integer keys whose runs are many: LSD radix sort of the whole array
