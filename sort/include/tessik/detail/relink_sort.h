@@ -11,6 +11,7 @@
 //   fill.h           the list into the array; stretches read back
 //   splice_by_key.h  few distinct integer keys: the nodes spliced into place
 //   array_sort.h     natural-run powersort of a part
+//   bidirectional_merge.h  a short random array: merges from both ends
 //   drop_merge.h     a part nearly in order
 //   radix_sort.h     a part of integer keys whose runs overlap
 //   relink.h         the sorted parts merged into the list in one pass
