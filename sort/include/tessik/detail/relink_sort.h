@@ -116,6 +116,7 @@ private:
     static constexpr std::size_t kWholeMax = 2 * kSpare;
     static constexpr std::size_t kWholeRadixFrom = 128;
     static constexpr std::size_t kBlock = 32;
+    static constexpr std::size_t kProbes = 128;  // neighbours looked at to tell random input
     static constexpr std::size_t kAhead = 16;  // nodes prefetched ahead of their relinking
 
     // Plain entries in raw bytes, whose objects each write creates (an
@@ -162,10 +163,17 @@ private:
     // merge from both ends takes no natural runs and does not gallop, which
     // made runs (organ pipe: twice the time), input nearly in order and
     // four distinct values slower than the natural-run powersort.
+    // Told from kProbes neighbours spread over the array: comparing them
+    // all cost strings in their nodes 0.3-0.7 of the vector peer's time at
+    // 1,000 on input with runs, which the check then sends to the merges.
     bool looks_random() {
+        const std::size_t pairs = std::min(kProbes, n_ - 1);
         std::size_t down = 0;
-        for (std::size_t i = 1; i < n_; ++i) down += static_cast<std::size_t>(sorter_.less(a_[i], a_[i - 1]));
-        return down * 16 >= (n_ - 1) * 7;
+        for (std::size_t k = 0; k < pairs; ++k) {
+            const std::size_t i = 1 + k * (n_ - 1) / pairs;
+            down += static_cast<std::size_t>(sorter_.less(a_[i], a_[i - 1]));
+        }
+        return down * 16 >= pairs * 7;
     }
 
     // Integer keys whose runs are many: LSD radix sort of the whole array
