@@ -155,7 +155,9 @@ private:
         } else {
             if (n_ <= kSpare && looks_random()) return bidirectional_merge_sort(sorter_, a_, spare, n_, kBlock);
         }
-        sort_part(a_, n_, n_, spare, true);
+        // Not by drop-merge, which sorts what it takes out in the buffer:
+        // the sorter's walks (and their prefetches) stay within the array.
+        sort_part(a_, n_, n_, spare, false);
         return a_;
     }
 
