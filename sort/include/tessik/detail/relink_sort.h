@@ -161,21 +161,29 @@ private:
         return a_;
     }
 
-    // Whether about half the neighbours descend, as in random input: the
+    // Whether the array looks random: about half the neighbours descend,
+    // and most steps turn (a descent after a rise, or a rise after a
+    // descent: two in three for random input, next to none for runs). The
     // merge from both ends takes no natural runs and does not gallop, which
     // made runs (organ pipe: twice the time), input nearly in order and
-    // four distinct values slower than the natural-run powersort.
-    // Told from kProbes neighbours spread over the array: comparing them
-    // all cost strings in their nodes 0.3-0.7 of the vector peer's time at
-    // 1,000 on input with runs, which the check then sends to the merges.
+    // four distinct values slower than the natural-run powersort; organ
+    // pipe descends at half its neighbours but turns once.
+    // Told from kProbes steps spread over the array: comparing every
+    // neighbour cost strings in their nodes 0.3-0.7 of the vector peer's
+    // time at 1,000 on input with runs, which the check then sends to the
+    // merges.
     bool looks_random() {
-        const std::size_t pairs = std::min(kProbes, n_ - 1);
-        std::size_t down = 0;
-        for (std::size_t k = 0; k < pairs; ++k) {
-            const std::size_t i = 1 + k * (n_ - 1) / pairs;
-            down += static_cast<std::size_t>(sorter_.less(a_[i], a_[i - 1]));
+        TESSIK_ASSERT(n_ >= 3);
+        const std::size_t probes = std::min(kProbes, n_ - 2);
+        std::size_t down = 0, turns = 0;
+        for (std::size_t k = 0; k < probes; ++k) {
+            const std::size_t i = 1 + k * (n_ - 2) / probes;
+            const bool before = sorter_.less(a_[i], a_[i - 1]);
+            const bool after = sorter_.less(a_[i + 1], a_[i]);
+            down += static_cast<std::size_t>(before);
+            turns += static_cast<std::size_t>(before != after);
         }
-        return down * 16 >= pairs * 7;
+        return down * 16 >= probes * 7 && turns * 2 >= probes;
     }
 
     // Integer keys whose runs are many: LSD radix sort of the whole array
