@@ -1,6 +1,6 @@
 // The relinking sort's array parts on their own, on a plain std::vector of
 // entries (a key and the index it started at): the natural-run powersort,
-// drop-merge and the LSD radix sort each give the order of std::stable_sort
+// drop-merge, the LSD radix sort and the merge from both ends each give the order of std::stable_sort
 // on every shape, size and distribution, within the buffer they say they
 // used; and under a comparator that answers at random they leave a
 // permutation of the entries.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <tessik/detail/array_sort.h>
+#include <tessik/detail/bidirectional_merge.h>
 #include <tessik/detail/drop_merge.h>
 #include <tessik/detail/radix_sort.h>
 #include "shapes/Shapes.h"
@@ -117,6 +118,44 @@ void ExpectRunSortStable() {
 TEST(EntryParts, RunSortIsStableOnEveryShapeSizeAndRange) {
     ExpectRunSortStable<true>();
     ExpectRunSortStable<false>();
+}
+
+// The merge sort from both ends between the array and a spare one of its
+// length: the order of std::stable_sort, wherever the passes leave it, for
+// blocks that divide the length and blocks that do not; with answers at
+// random, a permutation (each merge whose ends do not meet is done again),
+// and nothing written outside the two arrays (exact vectors, under ASan).
+TEST(EntryParts, BothEndsMergeSortIsStableAndLeavesAPermutation) {
+    const std::size_t sizes[] = {2, 3, 31, 32, 33, 64, 95, 100, 257, 1000, 2048};
+    for (const ShapeInfo& shape : AllShapes())
+        for (std::size_t n : sizes)
+            for (uint32_t range : kRanges)
+                for (std::size_t block : {2, 7, 32}) {
+                    SCOPED_TRACE(::testing::Message() << shape.name << ", n " << n << ", range " << range
+                                                      << ", block " << block);
+                    const std::vector<entry> input = Entries(shape.shape, n, range);
+                    std::vector<entry> a = input, spare(n);
+                    uint64_t calls = 0;
+                    vector_entries<false> e{&calls};
+                    detail::run_sorter<vector_entries<false>> sorter(e, a.data(), a.data() + n);
+                    const entry* sorted = detail::bidirectional_merge_sort(sorter, a.data(), spare.data(), n, block);
+                    ASSERT_TRUE(sorted == a.data() || sorted == spare.data());
+                    EXPECT_TRUE(Same(sorted == a.data() ? a : spare, StableSorted<1>(input), n));
+                }
+    std::mt19937 coin(11);
+    for (std::size_t n : sizes) {
+        SCOPED_TRACE(::testing::Message() << "random answers, n " << n);
+        std::vector<entry> a = Entries(Shape::Random, n, 1000), spare(n);
+        coin_entries e{&coin};
+        detail::run_sorter<coin_entries> sorter(e, a.data(), a.data() + n);
+        const entry* sorted = detail::bidirectional_merge_sort(sorter, a.data(), spare.data(), n, 7);
+        std::vector<uint32_t> at;
+        for (std::size_t i = 0; i < n; ++i) at.push_back(sorted[i].at);
+        std::sort(at.begin(), at.end());
+        std::vector<uint32_t> every(n);
+        std::iota(every.begin(), every.end(), 0u);
+        EXPECT_EQ(at, every);
+    }
 }
 
 // Drop-merge on what it is for (nearly sorted, sorted with a few swapped)

@@ -11,6 +11,7 @@
 //   fill.h           the list into the array; stretches read back
 //   splice_by_key.h  few distinct integer keys: the nodes spliced into place
 //   array_sort.h     natural-run powersort of a part
+//   bidirectional_merge.h  a short random array: merges from both ends
 //   drop_merge.h     a part nearly in order
 //   radix_sort.h     a part of integer keys whose runs overlap
 //   relink.h         the sorted parts merged into the list in one pass
@@ -24,6 +25,7 @@
 #include <iterator>
 
 #include <tessik/detail/array_sort.h>
+#include <tessik/detail/bidirectional_merge.h>
 #include <tessik/detail/buffer.h>
 #include <tessik/detail/config.h>
 #include <tessik/detail/descent.h>
@@ -42,6 +44,9 @@
 #include <tessik/detail/sub_range_sort.h>
 
 namespace tessik::detail {
+
+// The stack room a list sorted as one part takes for its buffer.
+inline constexpr std::size_t kSpareBytes = 16384;
 
 // How much of a part is in order, and how much of its buffer was written.
 struct part_sorted {
@@ -68,6 +73,9 @@ public:
         TESSIK_ASSERT(n_ >= 2 && e_.fits());
         if constexpr (kByDigits)
             if (n_ >= kSpliceFrom && splice_by_key(list_, e_, a_, n_)) return;
+        // Short enough for its buffer to fit on the stack: one part,
+        // relinked straight from the array.
+        if (n_ <= kWholeMax) return sort_whole_and_relink();
         std::size_t bounds[kMaxParts + 1];
         bounds[0] = 0;
         const std::size_t parts = sort_parts(0, n_, bounds + 1);
@@ -117,6 +125,117 @@ public:
         relinker<L, Entries>(list_, e_, a_).run(bounds, 1);
     }
 
+private:
+    // A list of at most kWholeMax is sorted as one part, its buffer on the
+    // stack (kSpareBytes): the parts, their read back and the final merge
+    // of several parts cost more than that sort at a few hundred elements
+    // (docs/relinking-sort.md, "Lists of a few hundred").
+    static constexpr std::size_t kSpare = kSpareBytes / sizeof(entry);
+    static constexpr std::size_t kWholeMax = 2 * kSpare;
+    static constexpr std::size_t kWholeRadixFrom = 128;
+    static constexpr std::size_t kBlock = 32;
+    static constexpr std::size_t kProbes = 128;  // neighbours looked at to tell random input
+    static constexpr std::size_t kAhead = 16;  // nodes prefetched ahead of their relinking
+
+    // Plain entries in raw bytes, whose objects each write creates (an
+    // array of std::iterator would set every node to null first: at 100
+    // doubles, 16 KiB of stores took a third of the sort).
+    struct spare_room {
+        alignas(entry) std::byte raw[raw_storable<entry> ? kSpare * sizeof(entry) : 1];
+        std::conditional_t<raw_storable<entry>, char, entry[kSpare]> made;
+        entry* get() {
+            if constexpr (raw_storable<entry>) return reinterpret_cast<entry*>(raw);
+            else return made;
+        }
+    };
+
+    // Its own frame, so that the spare room is taken only here.
+    [[gnu::noinline]] void sort_whole_and_relink() {
+        spare_room room;
+        const entry* sorted = sort_whole(room.get());
+        // One part: each node in turn goes behind the ones placed, which
+        // needs no final merge (nor its 64 stages to set up).
+        It unplaced = list_.begin();
+        for (std::size_t i = 0; i < n_; ++i) {
+            if (i + kAhead < n_) prefetch_node(e_.node(sorted[i + kAhead]));
+            const It x = e_.node(sorted[i]);
+            if (x == unplaced) ++unplaced;
+            else relink_before(list_, unplaced, x);
+        }
+    }
+
+    // Sorts the array with spare (kSpare entries) as its buffer: by digits,
+    // from both ends into spare and back, or as one part. Returns where
+    // the sorted entries are: a_ or spare.
+    const entry* sort_whole(entry* spare) {
+        if constexpr (kByDigits) {
+            if (n_ >= kWholeRadixFrom && by_digits(spare)) return a_;
+        } else {
+            if (n_ <= kSpare && looks_random()) return bidirectional_merge_sort(sorter_, a_, spare, n_, kBlock);
+        }
+        // Not by drop-merge, which sorts what it takes out in the buffer:
+        // the sorter's walks (and their prefetches) stay within the array.
+        sort_part(a_, n_, n_, spare, false);
+        return a_;
+    }
+
+    // Whether the array looks random: about half the neighbours descend,
+    // and most steps turn (a descent after a rise, or a rise after a
+    // descent: two in three for random input, next to none for runs). The
+    // merge from both ends takes no natural runs and does not gallop, which
+    // made runs (organ pipe: twice the time), input nearly in order and
+    // four distinct values slower than the natural-run powersort; organ
+    // pipe descends at half its neighbours but turns once.
+    // Told from kProbes steps spread over the array: comparing every
+    // neighbour cost strings in their nodes 0.3-0.7 of the vector peer's
+    // time at 1,000 on input with runs, which the check then sends to the
+    // merges.
+    bool looks_random() {
+        TESSIK_ASSERT(n_ >= 3);
+        const std::size_t probes = std::min(kProbes, n_ - 2);
+        std::size_t down = 0, turns = 0;
+        for (std::size_t k = 0; k < probes; ++k) {
+            const std::size_t i = 1 + k * (n_ - 2) / probes;
+            const bool before = sorter_.less(a_[i], a_[i - 1]);
+            const bool after = sorter_.less(a_[i + 1], a_[i]);
+            down += static_cast<std::size_t>(before);
+            turns += static_cast<std::size_t>(before != after);
+        }
+        return down * 16 >= probes * 7 && turns * 2 >= probes;
+    }
+
+    // Integer keys whose runs are many: LSD radix sort of the whole array
+    // (through spare, where it holds the array), else of each half and one
+    // merge. The runs are counted over the whole array, which costs less at
+    // these lengths than plan_radix's sample of pairs.
+    bool by_digits(entry* spare) {
+        std::size_t turns = 0;
+        int last = 1;
+        for (std::size_t j = 1; j < n_; ++j) {
+            const std::uint64_t x = digits<Entries>(a_[j - 1]), y = digits<Entries>(a_[j]);
+            const int dir = (x < y) - (y < x);
+            turns += static_cast<std::size_t>(dir != 0 && dir != last);
+            last = dir != 0 ? dir : last;
+        }
+        const std::size_t runs = turns / 2 + 1;
+        if (runs <= kSureRuns) return false;
+        const auto [lo, hi] = key_span<Entries>(a_, n_, ~std::uint64_t{0});
+        const unsigned bits = static_cast<unsigned>(std::bit_width(hi - lo));
+        const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
+        if (passes == 0 || (runs <= kNeverRuns && runs <= std::size_t{1} << (passes + 2))) return false;
+        const radix_plan plan{lo, bits, passes};
+        if (n_ <= kSpare) {
+            lsd_radix_sort<Entries>(a_, n_, spare, plan);
+            return true;
+        }
+        const std::size_t half = (n_ + 1) / 2;
+        lsd_radix_sort<Entries>(a_, half, spare, plan);
+        lsd_radix_sort<Entries>(a_ + half, n_ - half, spare, plan);
+        sorter_.merge(a_, half, n_ - half, spare);
+        return true;
+    }
+
+public:
     // The per-part decision: d[0, left) are the entries left, the part aims
     // at `target` of them, buf holds at least (target + 1) / 2. (The pooled
     // sort calls it on its whole array.)
