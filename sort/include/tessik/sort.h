@@ -34,7 +34,7 @@
 // std::greater. Nothing for input already in order. A refused buffer sorts
 // in place instead (the same order, slower: std::list's own sort, or
 // tessik::power_sort for other lists); the list's allocator is never used.
-// At most about 16 KiB of stack.
+// At most about 32 KiB of stack.
 //
 // Complexity. O(n log n) comparisons, whatever comp answers; n - 1 for input
 // in order or strictly descending. Each node is relinked at most once. Where

@@ -45,8 +45,10 @@
 
 namespace tessik::detail {
 
-// The stack room a list sorted as one part takes for its buffer.
-inline constexpr std::size_t kSpareBytes = 16384;
+// The stack room, in entries, a list sorted as one part takes for its
+// buffer: a count rather than bytes, so that which path a list takes, and
+// so its comparisons, do not depend on the entry layout (8-32 KiB).
+inline constexpr std::size_t kSpareEntries = 1024;
 
 // How much of a part is in order, and how much of its buffer was written.
 struct part_sorted {
@@ -74,8 +76,12 @@ public:
         if constexpr (kByDigits)
             if (n_ >= kSpliceFrom && splice_by_key(list_, e_, a_, n_)) return;
         // Short enough for its buffer to fit on the stack: one part,
-        // relinked straight from the array.
-        if (n_ <= kWholeMax) return sort_whole_and_relink();
+        // relinked straight from the array. Not entries that are the nodes
+        // alone, whose comparisons read the nodes: there the parts cost
+        // little beside them, and the watch window's trace, which takes
+        // that layout, shows the parts.
+        if constexpr (!std::is_same_v<entry, It>)
+            if (n_ <= kWholeMax) return sort_whole_and_relink();
         std::size_t bounds[kMaxParts + 1];
         bounds[0] = 0;
         const std::size_t parts = sort_parts(0, n_, bounds + 1);
@@ -127,10 +133,10 @@ public:
 
 private:
     // A list of at most kWholeMax is sorted as one part, its buffer on the
-    // stack (kSpareBytes): the parts, their read back and the final merge
+    // stack (kSpareEntries): the parts, their read back and the final merge
     // of several parts cost more than that sort at a few hundred elements
     // (docs/relinking-sort.md, "Lists of a few hundred").
-    static constexpr std::size_t kSpare = kSpareBytes / sizeof(entry);
+    static constexpr std::size_t kSpare = kSpareEntries;
     static constexpr std::size_t kWholeMax = 2 * kSpare;
     static constexpr std::size_t kWholeRadixFrom = 128;
     static constexpr std::size_t kBlock = 32;
@@ -153,12 +159,18 @@ private:
     [[gnu::noinline]] void sort_whole_and_relink() {
         spare_room room;
         const entry* sorted = sort_whole(room.get());
+        if constexpr (watches_phases<Entries>) {
+            // A watcher is shown the part in the array, where it looks.
+            if (sorted != a_) sorted = std::copy(sorted, sorted + n_, a_) - n_;
+            e_.on_entry_part(a_, 0, n_);
+        }
         // One part: each node in turn goes behind the ones placed, which
         // needs no final merge (nor its 64 stages to set up).
         It unplaced = list_.begin();
         for (std::size_t i = 0; i < n_; ++i) {
             if (i + kAhead < n_) prefetch_node(e_.node(sorted[i + kAhead]));
             const It x = e_.node(sorted[i]);
+            if constexpr (watches_phases<Entries>) e_.on_place(x, unplaced);
             if (x == unplaced) ++unplaced;
             else relink_before(list_, unplaced, x);
         }
