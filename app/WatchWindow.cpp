@@ -216,7 +216,6 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     // that the pictures do not jump as it changes.
     auto* narration = new QHBoxLayout;
     narration->setSpacing(2);
-    fColumnB = new QWidget;
     for (QLabel* l : {lblNarrationA, lblNarrationB}) {
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);

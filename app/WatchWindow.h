@@ -173,7 +173,6 @@ private:
     ListSource fListSource;
     std::optional<Trace> fOpened;  // the trace opened, shown while the choices match it
     QWidget* fPictures;
-    QWidget* fColumnB;
     QTimer* fTimer;
     std::vector<WatchPicture*> Shown() const;
     void Moved();
