@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -345,7 +346,15 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     const QString longest = tr("Merge cost so far %1   n·H of the run lengths %2   (%3 × n·H)")
                                 .arg(QLocale().toString(99999), QLocale().toString(99999), QStringLiteral("9.99"));
     const int picture = PictureA->fontMetrics().horizontalAdvance(longest) + 16 + 8;  // its margins, and a little room
-    resize(std::max(1180, legendArea->maximumWidth() + 30 + 2 * picture), 760);
+    const int wide = legendArea->maximumWidth() + 30 + 2 * picture;
+    // Fitted to the screen's free room less a frame (not known before the
+    // window is shown): a window taller than the screen is cut by the window
+    // manager, and the cost line at the pictures' foot goes first. Never
+    // below the layout's least (every lane and line still drawn), nor
+    // narrower than the cost lines.
+    const QRect room = screen()->availableGeometry().adjusted(0, 0, -16, -40);
+    const QSize least = layout->minimumSize();
+    resize(std::max(wide, std::min(1180, room.width())), std::max(least.height(), std::min(760, room.height())));
     ShowSettings();
     Rebuild();
     PictureA->setFocus();
