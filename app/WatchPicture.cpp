@@ -337,10 +337,23 @@ void WatchPicture::PaintPhases(QPainter& p, const QRectF& r) const {
         p.drawText(QPointF(x, y + p.fontMetrics().ascent()), text);
         x += p.fontMetrics().horizontalAdvance(text);
     }
+    QString text = about[std::clamp(phase, 0, 4)];
+    if (phase == 3 && filled) {
+        // The relink compares a buffer's worth ahead, then writes those
+        // nodes' links: which of the two this step is, and how far it got.
+        std::size_t placed = 0;
+        for (std::size_t j = 0; j < at; ++j) placed += events[j].kind == TraceEventKind::Relink;
+        const bool linking = events[at - 1].kind == TraceEventKind::Relink;
+        text = (linking ? tr("Links written: the buffer's nodes go into the list in order, each node's links written "
+                             "once.")
+                        : tr("Comparing: the sorted parts are merged into a buffer ahead of the list; no link is "
+                             "written until the buffer's nodes are placed.")) +
+               tr(" %1 of %2 nodes placed.").arg(placed).arg(replay.Size());
+    }
     p.setFont(font());
     p.setPen(pal.color(QPalette::WindowText));
     p.drawText(QRectF(r.left(), y + 22, r.width(), r.height() - 24), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               about[std::clamp(phase, 0, 4)]);
+               text);
 }
 
 void WatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vector<std::int32_t>& order,

@@ -224,6 +224,29 @@ TEST_F(WatchWindowTest, EachSortStepsToItsOwnNextEventAndStopsAtItsOwnEnd) {
     }
 }
 
+// tessik::sort stepped by comparison: after the check's comparisons the
+// fill's start and end, then the entry sort's and the relink's comparisons,
+// and the relink's first link once its comparisons are done.
+TEST(WatchWindowPhases, StepByComparisonShowsTheFillAndTheLinksWritten) {
+    WatchWindow window;
+    window.Watch(Shape::Random, 100, 1, TraceSort::Fast, std::nullopt, false);
+    window.cmbStep->setCurrentIndex(static_cast<int>(WatchWindow::StepUnit::Comparison));
+    const auto& events = window.PictureA->Replay()->GetTrace().events;
+    std::vector<std::string> between;  // what is said at each stop after no comparison
+    while (window.Position() < window.Length()) {
+        QTest::keyClick(&window, Qt::Key_Right);
+        const std::size_t at = window.Position();
+        ASSERT_GT(at, 0u);
+        if (events[at - 1].kind != TraceEventKind::Compare) between.push_back(window.lblNarrationA->text().toStdString());
+    }
+    // The fill's first and last entry, the first link written, the end.
+    ASSERT_EQ(between.size(), 4u);
+    EXPECT_TRUE(between[0].starts_with("The fill reads the list")) << between[0];
+    EXPECT_TRUE(between[1].ends_with("the list is not touched until the relink.")) << between[1];
+    EXPECT_TRUE(between[2].starts_with("The relink takes")) << between[2];
+    EXPECT_TRUE(between[3].starts_with("Sorted:")) << between[3];
+}
+
 TEST_F(WatchWindowTest, NarratesEachSortsStepAndShowsTheLegendUntilAsked) {
     EXPECT_TRUE(window.lblNarrationA->text().startsWith("The input: 12 values"));
     window.cmbStep->setCurrentIndex(static_cast<int>(WatchWindow::StepUnit::Merge));
