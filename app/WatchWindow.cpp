@@ -67,7 +67,8 @@ the list into it from both ends. The <b>entry sort</b> sorts the array in parts 
 <b>relink</b> then merges the parts straight into the list, a buffer ahead of the links, each node's links written
 once.</p>
 <p><b>Phases</b> (tessik::sort): the check, the fill, the entry sort, the relink; the one under way in bold.</p>
-<p><b>Merge cost</b> (the line at the foot of each picture): the lengths of the merged runs added up. <b>n&middot;H</b>: the sum of l&middot;log2(n/l) over
+<p><b>Merge cost</b> (the line at the foot of each picture): the lengths of the merged runs added up.
+<b>n&middot;H</b>: the sum of l&middot;log2(n/l) over
 the run lengths l, the least that any order of merging these runs must cost; the ratio says how near the sort
 came.</p>
 <p><b>Timeline</b>: a tick at each merge, the first sort's above, the second's below.</p>

@@ -187,8 +187,9 @@ int RunSort(const std::vector<std::string_view>& args, const Io& io) {
     if (kind == program::SortId::Fast && !opt.algorithmGiven && opt.bufferBytes &&
         FastSortBytes(reader.Lines(), opt.order) > *opt.bufferBytes) {
         kind = program::SortId::Power;
-        forced = "sort: power, in place (fast's array needs " + std::to_string(FastSortBytes(reader.Lines(), opt.order)) +
-                 " bytes, more than -S gives: " + std::to_string(*opt.bufferBytes) + ")";
+        forced = "sort: power, in place (fast's array needs " +
+                 std::to_string(FastSortBytes(reader.Lines(), opt.order)) + " bytes, more than -S gives: " +
+                 std::to_string(*opt.bufferBytes) + ")";
     }
     const SortedLines sorted(reader, opt.order, kind, opt.stats);
     const int status = WriteSortOutput(opt, io, [&](OutputWriter& out) {

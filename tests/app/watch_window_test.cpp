@@ -237,7 +237,8 @@ TEST(WatchWindowPhases, StepByComparisonShowsTheFillAndTheLinksWritten) {
         QTest::keyClick(&window, Qt::Key_Right);
         const std::size_t at = window.Position();
         ASSERT_GT(at, 0u);
-        if (events[at - 1].kind != TraceEventKind::Compare) between.push_back(window.lblNarrationA->text().toStdString());
+        if (events[at - 1].kind != TraceEventKind::Compare)
+            between.push_back(window.lblNarrationA->text().toStdString());
     }
     // The fill's first and last entry, the first link written, the end.
     ASSERT_EQ(between.size(), 4u);

@@ -270,14 +270,16 @@ TEST(TraceReplay, StepByComparisonStopsInEveryPhaseOfTessikSort) {
             back.insert(back.begin(), *to);
             replay.SeekTo(*to);
         }
-        if (!stops.empty()) EXPECT_EQ(back, std::vector<std::size_t>(stops.begin(), stops.end() - 1));
+        if (!stops.empty()) {
+            EXPECT_EQ(back, std::vector<std::size_t>(stops.begin(), stops.end() - 1));
+        }
         if (c.sort != TraceSort::Fast) continue;
-        // Some stop in each phase there is: just after a fill, a relink, or
-        // an entry sort's or the relink's comparison (the array filled).
+        // A stop in the fill, where there is one, and at a link written.
         const auto stopAfter = [&](TraceEventKind kind) {
             return std::ranges::any_of(stops, [&](std::size_t p) { return events[p - 1].kind == kind; });
         };
-        const bool fills = std::ranges::any_of(events, [](const TraceEvent& e) { return e.kind == TraceEventKind::Fill; });
+        const bool fills =
+            std::ranges::any_of(events, [](const TraceEvent& e) { return e.kind == TraceEventKind::Fill; });
         EXPECT_EQ(stopAfter(TraceEventKind::Fill), fills);
         EXPECT_TRUE(stopAfter(TraceEventKind::Relink));
     }
