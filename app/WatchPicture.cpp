@@ -19,9 +19,10 @@ constexpr std::array<QRgb, 7> kOkabeIto{0xE69F00, 0x56B4E9, 0x009E73, 0xF0E442,
                                         0x0072B2, 0xD55E00, 0xCC79A7};
 constexpr double kGap = 8;        // between sections
 constexpr double kLabel = 15;     // a section's caption line
-constexpr int kStackShown = 16;
-constexpr double kLevelLine = 12;
-constexpr std::size_t kEveryLink = 200;  // the memory lane draws each link as an arc up to this many nodes  // the run numbers above the stack's boxes   // stack levels drawn at most; the rest counted left of them
+constexpr int kStackShown = 16;      // stack levels drawn at most; the rest counted left of them
+constexpr double kLevelLine = 12;  // the run numbers above the stack's boxes
+constexpr double kCostHeight = kLabel + 4 + 20;  // a rule, its caption and the line itself
+constexpr std::size_t kEveryLink = 200;  // the memory lane draws each link as an arc up to this many nodes
 
 QString Number(std::uint64_t v) { return QLocale().toString(static_cast<qulonglong>(v)); }
 
@@ -122,24 +123,43 @@ WatchPicture::Layout WatchPicture::LayOut(const QRectF& area) const {
         y += h + kGap;
         return r;
     };
-    const double fixed = 34 + kGap + 4 * (kGap + kLabel) + 26;
+    // Every section's caption and gap, the title and the cost line are
+    // counted before the lanes share the rest, and so is the least the run
+    // stack (or the phases) takes: the cost line at the bottom then always
+    // lies inside the picture, whatever its height.
+    const double fixed = 34 + kGap + 4 * (kGap + kLabel) + kCostHeight;
     const double rest = std::max(200.0, area.height() - fixed);
+    const double stackLeast = kLevelLine + 88.0;  // boxes and three lines of rule
     l.title = take(34);
     if (fReplay && fReplay->GetTrace().sort == TraceSort::Fast) {
         // The array beside the list; the phases where the run stack would be.
-        l.list = take(kLabel + rest * 0.28);
-        l.entries = take(kLabel + rest * 0.33);
-        l.memory = take(kLabel + rest * 0.22);
-        l.stack = take(kLabel + std::max(kLevelLine + 88.0, rest * 0.15) + rest * 0.02 - 4);
-        l.cost = QRectF(area.left(), y, w, std::max(18.0, area.bottom() - y));
-        return l;
+        const double phases = std::max(stackLeast, rest * 0.15) + rest * 0.02 - 4;
+        const double share = (rest - phases - 4) / 0.83;  // what the three lanes share, as 0.28 : 0.33 : 0.22
+        l.list = take(kLabel + share * 0.28);
+        l.entries = take(kLabel + share * 0.33);
+        l.memory = take(kLabel + share * 0.22);
+        l.stack = take(kLabel + phases);
+    } else {
+        const double stack = std::max(stackLeast, rest * 0.15);
+        const double share = (rest - stack) / 0.85;  // as 0.30 : 0.22 : 0.33
+        l.list = take(kLabel + share * 0.30);
+        l.memory = take(kLabel + share * 0.22);
+        l.stack = take(kLabel + stack);
+        l.tree = take(kLabel + share * 0.33 - 4);
     }
-    l.list = take(kLabel + rest * 0.30);
-    l.memory = take(kLabel + rest * 0.22);
-    l.stack = take(kLabel + std::max(kLevelLine + 88.0, rest * 0.15));  // boxes and three lines of rule
-    l.tree = take(kLabel + rest * 0.33 - 4);
-    l.cost = QRectF(area.left(), y, w, std::max(18.0, area.bottom() - y));
+    l.cost = QRectF(area.left(), y, w, std::max(kCostHeight, area.bottom() - y));
     return l;
+}
+
+std::vector<QRectF> WatchPicture::SectionRects() const {
+    const Layout l = LayOut(QRectF(rect()).adjusted(8, 6, -8, -6));
+    std::vector<QRectF> sections{l.title, l.list};
+    if (!l.entries.isEmpty()) sections.push_back(l.entries);
+    sections.push_back(l.memory);
+    sections.push_back(l.stack);
+    if (!l.tree.isEmpty()) sections.push_back(l.tree);
+    sections.push_back(l.cost);
+    return sections;
 }
 
 double WatchPicture::Baseline(const QRectF& r) const { return r.bottom() + fLow / (fHigh - fLow) * r.height(); }
@@ -317,10 +337,23 @@ void WatchPicture::PaintPhases(QPainter& p, const QRectF& r) const {
         p.drawText(QPointF(x, y + p.fontMetrics().ascent()), text);
         x += p.fontMetrics().horizontalAdvance(text);
     }
+    QString text = about[std::clamp(phase, 0, 4)];
+    if (phase == 3 && filled) {
+        // The relink compares a buffer's worth ahead, then writes those
+        // nodes' links: which of the two this step is, and how far it got.
+        std::size_t placed = 0;
+        for (std::size_t j = 0; j < at; ++j) placed += events[j].kind == TraceEventKind::Relink;
+        const bool linking = events[at - 1].kind == TraceEventKind::Relink;
+        text = (linking ? tr("Links written: the buffer's nodes go into the list in order, each node's links written "
+                             "once.")
+                        : tr("Comparing: the sorted parts are merged into a buffer ahead of the list; no link is "
+                             "written until the buffer's nodes are placed.")) +
+               tr(" %1 of %2 nodes placed.").arg(placed).arg(replay.Size());
+    }
     p.setFont(font());
     p.setPen(pal.color(QPalette::WindowText));
     p.drawText(QRectF(r.left(), y + 22, r.width(), r.height() - 24), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               about[std::clamp(phase, 0, 4)]);
+               text);
 }
 
 void WatchPicture::PaintListLane(QPainter& p, const QRectF& area, const std::vector<std::int32_t>& order,
@@ -632,9 +665,19 @@ QString WatchPicture::CostText() const {
              bound > 0 ? QStringLiteral("   (%1 × n·H)").arg(cost / bound, 0, 'f', 2) : QString());
 }
 
+// A section of its own, ruled off from the one above and captioned as the
+// lanes are: as a bare line under the phases' text or the merge tree it was
+// read as the end of them.
 void WatchPicture::PaintCost(QPainter& p, const QRectF& r) const {
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, CostText());
+    const QPalette& pal = palette();
+    p.setPen(QPen(Faint(pal, 0.3), 1.0));
+    p.drawLine(QPointF(r.left(), r.top() + 1.5), QPointF(r.right(), r.top() + 1.5));
+    p.setPen(Faint(pal, 0.75));
+    p.drawText(QRectF(r.left(), r.top() + 4, r.width(), kLabel), Qt::AlignLeft | Qt::AlignTop,
+               tr("Merge cost: the merged runs' lengths added up, against n·H"));
+    p.setPen(pal.color(QPalette::WindowText));
+    p.drawText(QRectF(r.left(), r.top() + 4 + kLabel, r.width(), r.height() - 4 - kLabel),
+               Qt::AlignLeft | Qt::AlignVCenter, CostText());
 }
 
 QString WatchPicture::TipAt(const QPointF& at, const QRectF& area) const {

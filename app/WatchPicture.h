@@ -47,6 +47,11 @@ public:
     // The merge cost line as it stands, which the picture must be wide enough for.
     QString CostText() const;
 
+    // The picture's sections, top to bottom, as painted into the widget:
+    // the title, the lanes (the list, the entries of tessik::sort, memory),
+    // the run stack or the phases, the merge tree, the merge cost line.
+    std::vector<QRectF> SectionRects() const;
+
     QSize sizeHint() const override { return {560, 640}; }
     QSize minimumSizeHint() const override { return {320, 420}; }
 

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -63,9 +64,11 @@ runs' middles lie in the list, and boundaries of higher power merge first.</p>
 <p><b>Entries</b> (tessik::sort): its array, one entry a node, slot 0 at the left; empty until the <b>fill</b> reads
 the list into it from both ends. The <b>entry sort</b> sorts the array in parts (brackets beneath: the parts sorted;
 <b>bold</b>: the two runs just merged; shaded: the slots the last step wrote) while the list stays as it was; the
-<b>relink</b> then merges the parts straight into the list, each node's links written once.</p>
+<b>relink</b> then merges the parts straight into the list, a buffer ahead of the links, each node's links written
+once.</p>
 <p><b>Phases</b> (tessik::sort): the check, the fill, the entry sort, the relink; the one under way in bold.</p>
-<p><b>Merge cost</b>: the lengths of the merged runs added up. <b>n&middot;H</b>: the sum of l&middot;log2(n/l) over
+<p><b>Merge cost</b> (the line at the foot of each picture): the lengths of the merged runs added up.
+<b>n&middot;H</b>: the sum of l&middot;log2(n/l) over
 the run lengths l, the least that any order of merging these runs must cost; the ratio says how near the sort
 came.</p>
 <p><b>Timeline</b>: a tick at each merge, the first sort's above, the second's below.</p>
@@ -344,7 +347,15 @@ WatchWindow::WatchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     const QString longest = tr("Merge cost so far %1   n·H of the run lengths %2   (%3 × n·H)")
                                 .arg(QLocale().toString(99999), QLocale().toString(99999), QStringLiteral("9.99"));
     const int picture = PictureA->fontMetrics().horizontalAdvance(longest) + 16 + 8;  // its margins, and a little room
-    resize(std::max(1180, legendArea->maximumWidth() + 30 + 2 * picture), 760);
+    const int wide = legendArea->maximumWidth() + 30 + 2 * picture;
+    // Fitted to the screen's free room less a frame (not known before the
+    // window is shown): a window taller than the screen is cut by the window
+    // manager, and the cost line at the pictures' foot goes first. Never
+    // below the layout's least (every lane and line still drawn), nor
+    // narrower than the cost lines.
+    const QRect room = screen()->availableGeometry().adjusted(0, 0, -16, -40);
+    const QSize least = layout->minimumSize();
+    resize(std::max(wide, std::min(1180, room.width())), std::max(least.height(), std::min(760, room.height())));
     ShowSettings();
     Rebuild();
     PictureA->setFocus();

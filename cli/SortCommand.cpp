@@ -142,8 +142,14 @@ void WriteLines(const InputReader& reader, const SortOptions& opt, OutputWriter&
 
 // Returns kSuccess, or says on io.err that the statistics could not be
 // written (which may fail too, when standard error is what is full).
-int WriteStats(const SortedLines& sorted, const Io& io) {
+// `forced`, when -S left fast's array no room: says which sort ran, and
+// why, before the counts that are then power's.
+int WriteStats(const SortedLines& sorted, const Io& io, const std::string& forced) {
     OutputWriter err(io.err);
+    if (!forced.empty()) {
+        err.Put(forced);
+        err.Put("\n");
+    }
     for (const auto& [label, count] : sorted.Counts()) {
         err.Put(label);
         err.Put(": ");
@@ -177,14 +183,19 @@ int RunSort(const std::vector<std::string_view>& args, const Io& io) {
     // fast, unless -S leaves too little room for its array: then power,
     // which sorts in place.
     program::SortId kind = opt.algorithm->id;
+    std::string forced;
     if (kind == program::SortId::Fast && !opt.algorithmGiven && opt.bufferBytes &&
-        FastSortBytes(reader.Lines(), opt.order) > *opt.bufferBytes)
+        FastSortBytes(reader.Lines(), opt.order) > *opt.bufferBytes) {
         kind = program::SortId::Power;
+        forced = "sort: power, in place (fast's array needs " +
+                 std::to_string(FastSortBytes(reader.Lines(), opt.order)) + " bytes, more than -S gives: " +
+                 std::to_string(*opt.bufferBytes) + ")";
+    }
     const SortedLines sorted(reader, opt.order, kind, opt.stats);
     const int status = WriteSortOutput(opt, io, [&](OutputWriter& out) {
         WriteLines(reader, opt, out, [&](const auto& f) { ForEachAhead(reader, sorted.Order(), f); });
     });
-    const int stats = opt.stats ? WriteStats(sorted, io) : kSuccess;
+    const int stats = opt.stats ? WriteStats(sorted, io, forced) : kSuccess;
     return status != kSuccess ? status : stats;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/SortOptions.h"
 
 #include <bit>
+#include <charconv>
 #include <unistd.h>
 
 #include "cli/SortAlgorithms.h"
@@ -169,7 +170,15 @@ const std::vector<Option<SortOptions>>& SortOptionTable() {
              o.temporaryDirs.emplace_back(a.Value());
          }},
         {{0, {"parallel"}, "N", "accepted (N from 1): the sort runs on one thread"},
-         [](O&, const OptionArg& a) { a.Number<int64_t>(1, INT64_MAX); }},
+         [](O&, const OptionArg& a) {
+             // A count, said as one (GNU sort's way) rather than as a range up to 2^63 - 1.
+             int64_t n = 0;
+             const std::string_view v = a.Value();
+             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+             if (!v.empty() && ec == std::errc() && end == v.data() + v.size() && n < 1)
+                 a.Invalid(v, "the number of threads must be at least 1");
+             a.Number<int64_t>(1, INT64_MAX);
+         }},
         {{0, {"batch-size"}, "NMERGE", "accepted (NMERGE from 2): -m merges all inputs at once"},
          [](O&, const OptionArg& a) { a.Number<int64_t>(2, INT64_MAX); }},
         Unsupported('d', "dictionary-order"),
@@ -194,7 +203,9 @@ const std::vector<Option<SortOptions>>& SortOptionTable() {
           "One per line: comparisons: N, moves: N, data count: N (the engine's run records), "
           "milliseconds: X. The library's run-merge sorts show runs: N (the natural runs "
           "found) in place of the data count; fast shows its comparisons only (counting them "
-          "keeps it from sorting numbers by their digits)."},
+          "keeps it from sorting numbers by their digits). Where -S leaves fast's array too "
+          "little room and power sorts in its place, a first line says so: sort: power, in "
+          "place (fast's array needs N bytes, more than -S gives: N)."},
          [](O& o, const OptionArg&) { o.stats = true; }},
         {{0, {"version"}, {}, "show the version and exit"},
          [](O& o, const OptionArg&) { o.version = true; }},

@@ -223,7 +223,7 @@ std::string CompareContext(const TraceReplay& r) {
         return "checking whether the list descends wholly";
     }
     if (!next || next == TraceEventKind::Relink)
-        return "the relink: merging the sorted parts of the array, to link the smallest next";
+        return "the relink: merging the sorted parts of the array into a buffer, ahead of writing their links";
     if (next == TraceEventKind::EntryMerge) return "the entry sort: merging two runs of entries";
     return "the entry sort: taking a run of entries";
 }
@@ -232,7 +232,21 @@ std::string NarratePhase(const TraceReplay& r, const TraceEvent& e) {
     const Trace& trace = r.GetTrace();
     const std::size_t n = trace.values.size();
     switch (e.kind) {
-        case TraceEventKind::Compare: return CompareSentence(r, e, CompareContext(r));
+        case TraceEventKind::Compare: {
+            std::string s = CompareSentence(r, e, CompareContext(r));
+            // The relink merges a buffer's worth before it writes a link:
+            // said where its comparisons stop and the links begin.
+            const auto& events = trace.events;
+            const std::size_t at = r.Position();
+            const bool filled = !r.Slots().empty() && r.Slots()[0] >= 0;
+            if (filled && at < events.size() && events[at].kind == TraceEventKind::Relink) {
+                std::size_t k = at;
+                while (k < events.size() && events[k].kind == TraceEventKind::Relink) ++k;
+                s += " The buffer holds the next " + Count(k - at, "value", "values") +
+                     " in order: the relink now writes their links, one node at a time.";
+            }
+            return s;
+        }
         case TraceEventKind::Fill: {
             const auto slot = static_cast<std::size_t>(e.y);
             std::string s = "The fill reads the list into the array from both ends at once: " + Value(r, e.x) + ", from the " +

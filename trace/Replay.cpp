@@ -343,22 +343,35 @@ void TraceReplay::SeekTo(std::size_t position) {
     while (fPosition > position) Revert();
 }
 
+bool TraceReplay::StopsAfter(std::size_t j, TraceEventKind kind) const {
+    const TraceEventKind k = fTrace.events[j].kind;
+    if (StepKindOf(k) == kind) return true;
+    // tessik::sort's fill compares nothing, nor does each stretch of links
+    // its relink writes from what it merged: a step by comparison stops at
+    // the first and the last event of each too, or it would pass the fill
+    // unseen and never show the links the relink's comparisons led to.
+    if (kind != TraceEventKind::Compare || fTrace.sort != TraceSort::Fast) return false;
+    if (k != TraceEventKind::Fill && k != TraceEventKind::Relink) return false;
+    const auto& events = fTrace.events;
+    return j == 0 || events[j - 1].kind != k || j + 1 == events.size() || events[j + 1].kind != k;
+}
+
 std::optional<std::size_t> TraceReplay::NextAfter(TraceEventKind kind) const {
     for (std::size_t j = fPosition; j < fTrace.events.size(); ++j)
-        if (StepKindOf(fTrace.events[j].kind) == kind) return j + 1;
+        if (StopsAfter(j, kind)) return j + 1;
     return std::nullopt;
 }
 
 std::optional<std::size_t> TraceReplay::PreviousAfter(TraceEventKind kind) const {
     for (std::size_t j = fPosition; j-- > 1;)
-        if (StepKindOf(fTrace.events[j - 1].kind) == kind) return j;
+        if (StopsAfter(j - 1, kind)) return j;
     return std::nullopt;
 }
 
 std::vector<std::size_t> TraceReplay::PositionsAfter(TraceEventKind kind) const {
     std::vector<std::size_t> at;
     for (std::size_t j = 0; j < fTrace.events.size(); ++j)
-        if (StepKindOf(fTrace.events[j].kind) == kind) at.push_back(j + 1);
+        if (StopsAfter(j, kind)) at.push_back(j + 1);
     return at;
 }
 

@@ -84,10 +84,13 @@ public:
     // The next (previous) position, after (before) this one, reached just
     // after an event of the kind; nullopt when there is none. tessik::sort's
     // entry runs, entry merges and relinks count as runs, merges and moves
-    // (StepKindOf).
+    // (StepKindOf); for Compare, a step also stops at the first and the
+    // last event of its fill and of each stretch of relinks, which compare
+    // nothing.
     std::optional<std::size_t> NextAfter(TraceEventKind kind) const;
     std::optional<std::size_t> PreviousAfter(TraceEventKind kind) const;
-    // Positions just after each event of the kind (timeline marks).
+    // Positions just after each event of the kind (timeline marks), or
+    // where NextAfter(kind) stops.
     std::vector<std::size_t> PositionsAfter(TraceEventKind kind) const;
 
     // The list: its first element, each element's successor.
@@ -127,6 +130,7 @@ public:
     ListMarks Marks() const;
 
 private:
+    bool StopsAfter(std::size_t event, TraceEventKind kind) const;
     void Apply(bool check);
     void Revert();
     std::int32_t Prev(std::int32_t element) const;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,41 @@ TEST(WatchWindowSize, DefaultSizeHoldsTheMergeCostLineOfBothSorts) {
     for (WatchPicture* picture : {window.PictureA, window.PictureB}) {
         const int needs = picture->fontMetrics().horizontalAdvance(picture->CostText());
         EXPECT_LE(needs, picture->width() - 16) << picture->CostText().toStdString();
+    }
+}
+
+// Every section of both pictures, the merge cost line last, lies whole in
+// its picture, one below the other, and inside the window: at the window's
+// own size, fitted to the screen's height (app_watch_small_screen runs this on a
+// 1280 x 690 one), and at the least size its layout allows.
+TEST(WatchWindowSize, DefaultSizeFitsTheScreenAndShowsEverySection) {
+    for (const TraceSort first : {TraceSort::Tessik, TraceSort::Fast}) {
+        SCOPED_TRACE(std::string(TraceSortName(first)));
+        WatchWindow window;
+        window.Watch(Shape::Random, 100, 1, first, TraceSort::Power, false);
+        const QRect room = window.screen()->availableGeometry();
+        EXPECT_LE(window.height(), room.height());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const QSize size : {window.size(), window.minimumSizeHint()}) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+            window.resize(size);
+            QApplication::processEvents();
+            for (WatchPicture* picture : {window.PictureA, window.PictureB}) {
+                const std::vector<QRectF> sections = picture->SectionRects();
+                ASSERT_EQ(sections.size(), 6u);  // the entries and the phases in place of the stack and the tree
+                for (std::size_t i = 0; i < sections.size(); ++i) {
+                    SCOPED_TRACE(i);
+                    EXPECT_TRUE(QRectF(picture->rect()).contains(sections[i]));
+                    EXPECT_GE(sections[i].height(), 30);  // a caption and something under it
+                    if (i > 0) {
+                        EXPECT_LE(sections[i - 1].bottom(), sections[i].top());
+                    }
+                }
+                const QRect cost = sections.back().toAlignedRect().translated(picture->mapTo(&window, QPoint(0, 0)));
+                EXPECT_TRUE(window.rect().contains(cost)) << cost.y() << " " << cost.height();
+            }
+        }
     }
 }
 
@@ -186,6 +222,30 @@ TEST_F(WatchWindowTest, EachSortStepsToItsOwnNextEventAndStopsAtItsOwnEnd) {
             EXPECT_EQ(pic->Replay()->Position(), at.back() == last && at.size() > 1 ? at[at.size() - 2] : at.back());
         }
     }
+}
+
+// tessik::sort stepped by comparison: after the check's comparisons the
+// fill's start and end, then the entry sort's and the relink's comparisons,
+// and the relink's first link once its comparisons are done.
+TEST(WatchWindowPhases, StepByComparisonShowsTheFillAndTheLinksWritten) {
+    WatchWindow window;
+    window.Watch(Shape::Random, 100, 1, TraceSort::Fast, std::nullopt, false);
+    window.cmbStep->setCurrentIndex(static_cast<int>(WatchWindow::StepUnit::Comparison));
+    const auto& events = window.PictureA->Replay()->GetTrace().events;
+    std::vector<std::string> between;  // what is said at each stop after no comparison
+    while (window.Position() < window.Length()) {
+        QTest::keyClick(&window, Qt::Key_Right);
+        const std::size_t at = window.Position();
+        ASSERT_GT(at, 0u);
+        if (events[at - 1].kind != TraceEventKind::Compare)
+            between.push_back(window.lblNarrationA->text().toStdString());
+    }
+    // The fill's first and last entry, the first link written, the end.
+    ASSERT_EQ(between.size(), 4u);
+    EXPECT_TRUE(between[0].starts_with("The fill reads the list")) << between[0];
+    EXPECT_TRUE(between[1].ends_with("the list is not touched until the relink.")) << between[1];
+    EXPECT_TRUE(between[2].starts_with("The relink takes")) << between[2];
+    EXPECT_TRUE(between[3].starts_with("Sorted:")) << between[3];
 }
 
 TEST_F(WatchWindowTest, NarratesEachSortsStepAndShowsTheLegendUntilAsked) {

@@ -106,6 +106,50 @@ TEST(CliSortTest, StatsGoToStandardError) {
     EXPECT_TRUE(statsAre(r.err, "comparisons: 0\nmoves: 0\ndata count: 0\n")) << r.err;
 }
 
+// The default sort is fast; where -S leaves its array (16 bytes a line for
+// numbers, 32 for text) no room, power sorts in place, and --stats says so
+// first, over power's own counts. A named -a fast is never swapped.
+TEST(CliSortTest, StatsSayWhenTooSmallABufferMadePowerSort) {
+    std::string input;
+    for (int i = 100; i >= 1; --i) input += std::to_string(i * 37 % 101) + "\n";
+    // The counts of the same sort with -a power, up to its milliseconds.
+    const auto powerCounts = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"-a", "power"});
+        const Ran r = runCli(args, input);
+        return std::pair{r.out, r.err.substr(0, r.err.find("milliseconds: "))};
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string first;  // the stats' first line
+    };
+    const Case cases[] = {
+        {{"sort", "-n", "--stats", "-S", "1K"},
+         "sort: power, in place (fast's array needs 1600 bytes, more than -S gives: 1024)\n"},
+        {{"sort", "-n", "--stats", "-S", "1599b"},
+         "sort: power, in place (fast's array needs 1600 bytes, more than -S gives: 1599)\n"},
+        {{"sort", "--stats", "-S", "2K"},  // text: a longer entry
+         "sort: power, in place (fast's array needs 3200 bytes, more than -S gives: 2048)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        const auto [out, counts] = powerCounts(c.args);
+        ASSERT_EQ(counts.rfind("comparisons: ", 0), 0u) << counts;
+        const Ran r = runCli(c.args, input);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, out);
+        EXPECT_TRUE(statsAre(r.err, c.first + counts)) << r.err;
+    }
+    // Room enough, or fast asked for by name: fast, and no such line.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"sort", "-n", "--stats", "-S", "1600b"},
+          std::vector<std::string>{"sort", "-n", "--stats", "-S", "1K", "-a", "fast"}}) {
+        const Ran r = runCli(args, input);
+        EXPECT_EQ(r.out, powerCounts({"sort", "-n"}).first);
+        EXPECT_EQ(r.err.rfind("comparisons: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("moves"), std::string::npos) << r.err;  // fast counts comparisons only
+    }
+}
+
 // The engine sorts boxed 32-bit integers: a line that is not one as tessik
 // writes it is refused with its source, line and text.
 TEST(CliSortTest, TheEngineRefusesALineThatIsNoIntegerOnOneLine) {

@@ -102,8 +102,12 @@ TEST(Narration, TellsTessikSortsFillEntrySortAndRelink) {
                   "list's order again, for the next part."},
             {196, "Part 2 of the array, entries 26..39, is sorted: every part is, and the relink merges them straight "
                   "into the list, writing each node's links once."},
-            {197, "Compare 21 with 1: 21 > 1, so 1 comes before 21 (the relink: merging the sorted parts of the array, "
-                  "to link the smallest next)."},
+            // The relink merges the whole list into its buffer (47 comparisons) before it writes a link.
+            {197, "Compare 21 with 1: 21 > 1, so 1 comes before 21 (the relink: merging the sorted parts of the array "
+                  "into a buffer, ahead of writing their links)."},
+            {243, "Compare 37 with 36: 37 > 36, so 36 comes before 37 (the relink: merging the sorted parts of the "
+                  "array into a buffer, ahead of writing their links). The buffer holds the next 40 values in order: "
+                  "the relink now writes their links, one node at a time."},
             {244, "The relink takes 0 next: it already follows the values placed before it, so no link changes."},
             {245, "The relink takes 1 next and links it in front of 17, the first value not yet placed: three links "
                   "change."},

@@ -226,6 +226,72 @@ TEST(TraceReplay, ReplaysEverySortOfEveryShapeToItsResultAndBack) {
                 }
 }
 
+// A step by comparison stops after every comparison and, in tessik::sort,
+// also where a stretch of events that compare nothing begins and ends (the
+// fill, each run of relinks): no phase is passed unseen, and the links the
+// relink's comparisons led to are shown. The other sorts stop at
+// comparisons alone.
+TEST(TraceReplay, StepByComparisonStopsInEveryPhaseOfTessikSort) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> values;
+        TraceSort sort;
+        bool descending;
+    };
+    const Case cases[] = {
+        {"random 100", MakeValues(Shape::Random, 100, 1, 1000), TraceSort::Fast, false},
+        {"random 1000", MakeValues(Shape::Random, 1000, 1, 1000), TraceSort::Fast, false},  // relinks in stretches
+        {"short", {3, 1, 2}, TraceSort::Fast, false},
+        {"reversed", MakeValues(Shape::Sorted, 40, 1, 1000), TraceSort::Fast, true},  // wholly descending
+        {"Tessik rule", MakeValues(Shape::Random, 100, 1, 1000), TraceSort::Tessik, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceReplay replay(RecordTrace(c.values, c.sort, c.descending));
+        const auto& events = replay.GetTrace().events;
+        std::vector<std::size_t> expected;
+        for (std::size_t j = 0; j < events.size(); ++j) {
+            const TraceEventKind k = events[j].kind;
+            const bool ends = j == 0 || events[j - 1].kind != k || j + 1 == events.size() || events[j + 1].kind != k;
+            if (k == TraceEventKind::Compare ||
+                (c.sort == TraceSort::Fast && ends && (k == TraceEventKind::Fill || k == TraceEventKind::Relink)))
+                expected.push_back(j + 1);
+        }
+        const std::vector<std::size_t> stops = replay.PositionsAfter(TraceEventKind::Compare);
+        EXPECT_EQ(stops, expected);
+        // Stepping forward, then back, visits the same stops.
+        std::vector<std::size_t> forward, back;
+        for (std::optional<std::size_t> to; (to = replay.NextAfter(TraceEventKind::Compare));) {
+            forward.push_back(*to);
+            replay.SeekTo(*to);
+        }
+        EXPECT_EQ(forward, stops);
+        for (std::optional<std::size_t> to; (to = replay.PreviousAfter(TraceEventKind::Compare));) {
+            back.insert(back.begin(), *to);
+            replay.SeekTo(*to);
+        }
+        if (!stops.empty()) {
+            EXPECT_EQ(back, std::vector<std::size_t>(stops.begin(), stops.end() - 1));
+        }
+        if (c.sort != TraceSort::Fast) continue;
+        // A stop in the fill, where there is one, and at a link written.
+        const auto stopAfter = [&](TraceEventKind kind) {
+            return std::ranges::any_of(stops, [&](std::size_t p) { return events[p - 1].kind == kind; });
+        };
+        const bool fills =
+            std::ranges::any_of(events, [](const TraceEvent& e) { return e.kind == TraceEventKind::Fill; });
+        EXPECT_EQ(stopAfter(TraceEventKind::Fill), fills);
+        EXPECT_TRUE(stopAfter(TraceEventKind::Relink));
+    }
+    // 1,000 values relink in stretches, each merged a buffer ahead: each
+    // stretch of links has stops of its own, between comparisons.
+    TraceReplay big(RecordTrace(MakeValues(Shape::Random, 1000, 1, 1000), TraceSort::Fast, false));
+    std::size_t relinkStops = 0;
+    for (std::size_t p : big.PositionsAfter(TraceEventKind::Compare))
+        relinkStops += big.GetTrace().events[p - 1].kind == TraceEventKind::Relink;
+    EXPECT_GT(relinkStops, 1u);
+}
+
 // tessik::sort watched in its phases makes the comparisons of a plain
 // tessik::sort of the same elements, in the same order, and ends in the same
 // order of nodes: the hooks change nothing. Its trace replays exactly back
