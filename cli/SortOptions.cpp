@@ -1,7 +1,6 @@
 #include "cli/SortOptions.h"
 
 #include <bit>
-#include <charconv>
 #include <unistd.h>
 
 #include "cli/SortAlgorithms.h"
@@ -170,15 +169,7 @@ const std::vector<Option<SortOptions>>& SortOptionTable() {
              o.temporaryDirs.emplace_back(a.Value());
          }},
         {{0, {"parallel"}, "N", "accepted (N from 1): the sort runs on one thread"},
-         [](O&, const OptionArg& a) {
-             // A count, said as one (GNU sort's way) rather than as a range up to 2^63 - 1.
-             int64_t n = 0;
-             const std::string_view v = a.Value();
-             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-             if (!v.empty() && ec == std::errc() && end == v.data() + v.size() && n < 1)
-                 a.Invalid(v, "the number of threads must be at least 1");
-             a.Number<int64_t>(1, INT64_MAX);
-         }},
+         [](O&, const OptionArg& a) { a.Number<int64_t>(1, INT64_MAX); }},
         {{0, {"batch-size"}, "NMERGE", "accepted (NMERGE from 2): -m merges all inputs at once"},
          [](O&, const OptionArg& a) { a.Number<int64_t>(2, INT64_MAX); }},
         Unsupported('d', "dictionary-order"),
