@@ -306,9 +306,18 @@ void SortedLines::TakeOrder(Same same) {
             // Linked into a list of their own, sorted there, and read back.
             RecordList apart(base + fCount + 1);
             for (size_t k = i; k < j; ++k) apart.push_back(base + fOrdered[k]);
-            tessik::sort(apart, [&](const RecordNode& a, const RecordNode& b) {
-                return less(static_cast<uint32_t>(&a - base), static_cast<uint32_t>(&b - base));
-            });
+            if (from >= fOrder.keys.size() && !fOrder.stable) {
+                // Only the lines' bytes are left to compare: as text keys,
+                // which the library holds with their first bytes beside each
+                // entry, so that most comparisons read no line at all.
+                const auto line = [this](const RecordNode& n) { return LineOf(n); };
+                if (fOrder.reverse) tessik::sort(apart, std::greater<>{}, line);
+                else tessik::sort(apart, std::less<>{}, line);
+            } else {
+                tessik::sort(apart, [&](const RecordNode& a, const RecordNode& b) {
+                    return less(static_cast<uint32_t>(&a - base), static_cast<uint32_t>(&b - base));
+                });
+            }
             size_t k = i;
             for (auto it = apart.begin(); it != apart.end(); ++it) fOrdered[k++] = static_cast<uint32_t>(it.get() - base);
         }
