@@ -1,5 +1,7 @@
 #include "cli/SortKeys.h"
 
+#include <tessik/detail/config.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +188,34 @@ int CompareGeneral(std::string_view a, std::string_view b) {
     return Sign(d);
 }
 
+// Whole parts past 12 digits rank above every shorter number, by their
+// count of digits and then their first 16 digits, so that long numbers
+// (timestamps in nanoseconds, IDs) tie only where those agree. Even, so
+// exact, only when the 16 digits are the whole number.
+int64_t LongNumberRank(const Decimal& d) {
+    constexpr int64_t kBase = 2'000'000'000'000'000'002;  // above Scaled's ranks at 12 digits
+    constexpr int64_t kLead = 10'000'000'000'000'000;      // 10^16: 16 leading digits
+    constexpr size_t kCounts = 350;                        // digit counts 13 to 362, then one rank
+    static_assert(kBase + 2 * (kCounts * kLead) + 1 <= std::numeric_limits<int64_t>::max());
+    TESSIK_ASSERT(d.sign != 0 && d.wholeDigits > 12);
+    const size_t extra = d.wholeDigits - 13;
+    int64_t rank = kBase + 2 * (kCounts * kLead) + 1;
+    if (extra < kCounts) {
+        int64_t lead = 0;
+        size_t taken = 0;
+        for (const char c : d.whole) {
+            if (c == kThousands) continue;
+            if (taken == 16) break;
+            lead = lead * 10 + (c - '0');
+            ++taken;
+        }
+        for (; taken < 16; ++taken) lead *= 10;
+        const bool exact = d.wholeDigits <= 16 && d.fraction.empty();
+        rank = kBase + 2 * (static_cast<int64_t>(extra) * kLead + lead) + (exact ? 0 : 1);
+    }
+    return d.sign < 0 ? -rank : rank;
+}
+
 int64_t CachedNumeric(std::string_view key) {
     // The common case first: an optional '-' and up to 12 digits, alone.
     size_t i = !key.empty() && key[0] == '-' ? 1 : 0;
@@ -194,13 +224,16 @@ int64_t CachedNumeric(std::string_view key) {
         int64_t v = 0;
         for (; i < key.size(); ++i) {
             const unsigned d = static_cast<unsigned char>(key[i]) - '0';
-            if (d > 9) return Scaled(ParseDecimal(key), 12);
+            if (d > 9) break;
             v = v * 10 + d;
         }
-        v *= 2000000;  // 2 * 10^6 * v: the rank Scaled gives an exact value
-        return key[0] == '-' ? -v : v;
+        if (i == key.size()) {
+            v *= 2000000;  // 2 * 10^6 * v: the rank Scaled gives an exact value
+            return key[0] == '-' ? -v : v;
+        }
     }
-    return Scaled(ParseDecimal(key), 12);
+    const Decimal d = ParseDecimal(key);
+    return d.wholeDigits > 12 ? LongNumberRank(d) : Scaled(d, 12);
 }
 
 int64_t CachedHuman(std::string_view key) {

@@ -24,6 +24,8 @@ TEST(SortKeysTest, NumbersCompareAsGnuSortComparesThem) {
         const char* b;
         int expected;
     };
+    // Past the digit counts the cached number tells apart.
+    static const std::string kNines399(399, '9'), kOne400 = "1" + std::string(399, '0');
     const Case cases[] = {
         {KeyOrder::Numeric, "-0", "0", 0},
         {KeyOrder::Numeric, "007", "7", 0},
@@ -34,6 +36,14 @@ TEST(SortKeysTest, NumbersCompareAsGnuSortComparesThem) {
         {KeyOrder::Numeric, "1.50", "1.5", 0},
         {KeyOrder::Numeric, "-.5", "-0.4", -1},
         {KeyOrder::Numeric, "12345678901234567890", "12345678901234567891", -1},
+        {KeyOrder::Numeric, "1234567890123", "999999999999", 1},  // 13 digits against 12
+        {KeyOrder::Numeric, "99999999999999999", "100000000000000000", -1},
+        {KeyOrder::Numeric, "1234567890123456", "1234567890123456.5", -1},
+        {KeyOrder::Numeric, "1234567890123456", "1234567890123457", -1},
+        {KeyOrder::Numeric, "-12345678901234567", "-12345678901234568", 1},
+        {KeyOrder::Numeric, "00012345678901234567", "1234567890123456\x80" "7", 0},
+        {KeyOrder::Numeric, kNines399.c_str(), kOne400.c_str(), -1},
+        {KeyOrder::Numeric, kOne400.c_str(), "-1", 1},
         {KeyOrder::Numeric, "1.0000001", "1.0000002", -1},
         {KeyOrder::Numeric, "-1.0000001", "-1.0000002", 1},
         {KeyOrder::Numeric, "x", "-1", 1},
@@ -64,8 +74,16 @@ TEST(SortKeysTest, NumbersCompareAsGnuSortComparesThem) {
                    : c.order == KeyOrder::Human ? CachedHuman(s)
                                                 : CachedGeneral(s);
         };
-        if (c.expected < 0) EXPECT_LE(cached(c.a), cached(c.b));
-        if (c.expected > 0) EXPECT_GE(cached(c.a), cached(c.b));
+        if (c.expected < 0) {
+            EXPECT_LE(cached(c.a), cached(c.b));
+        }
+        if (c.expected > 0) {
+            EXPECT_GE(cached(c.a), cached(c.b));
+        }
+        // -n's and -h's even numbers are exact: equal ones are equal keys.
+        if (c.expected != 0 && c.order != KeyOrder::General && cached(c.a) == cached(c.b)) {
+            EXPECT_NE(cached(c.a) % 2, 0);
+        }
     }
 }
 
