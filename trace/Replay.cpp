@@ -24,6 +24,11 @@ TraceReplay::TraceReplay(Trace trace) : fTrace(std::move(trace)) {
     fUndo.assign(fTrace.events.size(), -1);
     fNodeOfEvent.assign(fTrace.events.size(), -1);
 
+    // Two sorted parts or more are merged by the relink itself: each node it
+    // links then counts in the merge cost, as a merge's would.
+    fRelinkMerges = std::count_if(fTrace.events.begin(), fTrace.events.end(), [](const TraceEvent& e) {
+                        return e.kind == TraceEventKind::EntryPart;
+                    }) >= 2;
     // The first pass checks every event and builds the merge tree.
     while (fPosition < fTrace.events.size()) Apply(true);
     for (const MergeNode& node : fTree) {
@@ -247,6 +252,7 @@ void TraceReplay::Apply(bool check) {
             }
             const std::int32_t after = Next(e.x);
             fUndo[i] = after;
+            if (fRelinkMerges) ++fCounters.mergeCost;
             if (e.before != after) {
                 Unlink(e.x, e.x);
                 LinkBefore(e.before, e.x, e.x);
@@ -320,6 +326,7 @@ void TraceReplay::Revert() {
             break;
         }
         case TraceEventKind::Relink:
+            if (fRelinkMerges) --fCounters.mergeCost;
             if (e.before != fUndo[i]) {
                 Unlink(e.x, e.x);
                 LinkBefore(fUndo[i], e.x, e.x);

@@ -164,6 +164,7 @@ private:
     std::int32_t fMergeLevel = -1;
     ReplayCounters fCounters;
     double fEntropyBound = 0;
+    bool fRelinkMerges = false;  // the relink merges sorted parts, not one run
 };
 
 }  // namespace tessik

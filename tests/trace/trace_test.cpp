@@ -365,6 +365,28 @@ TEST(TraceReplay, TessikSortsPhasesAreThoseOfAPlainTessikSort) {
 }
 
 // Entry events that do not fit the array they claim to change.
+// The relink merges the sorted parts itself: its links count in the merge
+// cost as the entry merges' lengths do, and stepping back takes them out.
+TEST(TraceReplay, MergeCostOfTessikSortCountsTheRelinksMerge) {
+    for (const Shape shape : {Shape::Random, Shape::NearlySorted, Shape::OrganPipe, Shape::Sorted})
+        for (const int n : {100, 1000}) {
+            SCOPED_TRACE(std::to_string(n));
+            const Trace trace = RecordTrace(MakeValues(shape, n, 3, 1000), TraceSort::Fast, false);
+            std::uint64_t merged = 0, parts = 0, relinks = 0;
+            for (const TraceEvent& e : trace.events) {
+                if (e.kind == TraceEventKind::EntryMerge) merged += e.run.count;
+                parts += e.kind == TraceEventKind::EntryPart;
+                relinks += e.kind == TraceEventKind::Relink;
+            }
+            TraceReplay replay(trace);
+            replay.SeekTo(trace.events.size());
+            EXPECT_EQ(replay.Counters().mergeCost, merged + (parts >= 2 ? relinks : 0));
+            if (parts >= 2) EXPECT_EQ(relinks, static_cast<std::uint64_t>(n));
+            replay.SeekTo(0);
+            EXPECT_EQ(replay.Counters().mergeCost, 0u);
+        }
+}
+
 TEST(TraceReplay, RefusesEntryEventsThatDoNotFitTheArray) {
     const Trace good = RecordTrace(MakeValues(Shape::Random, 40, 3, 100), TraceSort::Fast, false);
     const auto first = [&](TraceEventKind kind) {
