@@ -389,12 +389,23 @@ void sort_singly_linked(L& list, Comp& comp, Proj& proj) {
     It prev = list.begin();
     if (prev == end) return;
     It x = std::next(prev);
-    for (; x != end && !less(x, prev); prev = x, x = std::next(x)) {}
+    std::size_t steps = 0;
+    for (; x != end && !less(x, prev); prev = x, x = std::next(x)) ++steps;
     if (x == end) return;
-    if (prev == list.begin()) {
-        // A descent at the front is turned round in place as it is walked:
-        // a list wholly descending is then sorted without the array.
-        if (std::next(turn_descent(list, list.before_begin(), less).last) == end) return;
+    // A descent at the front is turned round in place as it is walked: a
+    // list wholly descending is then sorted without the array. Where comp
+    // and proj cannot throw, it may open with a block of equal keys (one
+    // comparison more tells): descending keys drawn from fewer values than
+    // the list is long (10^7 from 10^6) otherwise went the whole way
+    // through the array, 0.54 of forward_list::sort where a descent costs
+    // 0.06. (A throw leaves a list that opens with a tie as it was.)
+    using value = std::iter_value_t<It>;
+    using key_ref = std::invoke_result_t<Proj&, const value&>;
+    constexpr bool kNothrowOrder =
+        std::is_nothrow_invocable_v<Proj&, const value&> && std::is_nothrow_invocable_v<Comp&, key_ref, key_ref>;
+    if (prev == list.begin() || (kNothrowOrder && !less(list.begin(), prev))) {
+        const turned t = turn_descent(list, list.before_begin(), less, prev, steps + 1);
+        if (std::next(t.last) == end) return;
     }
     // Few distinct integer keys, nodes close together: spliced by key in place.
     if constexpr (forward_keeps_keys<It, Comp, Proj>()) {
