@@ -407,19 +407,20 @@ struct relink_sort_fn {
         }
         using entries = entries_for<It, Comp, Proj>;
         entries e = make_entries<entries>(comp, proj, list.begin());
-        sort_with(list, n, checked.descends, e, comp, proj);
+        sort_with(list, n, checked.descends || checked.tied > 0, checked.tied, e, comp, proj);
     }
 
 private:
     template <class L, class Entries, class Comp, class Proj>
-    static void sort_with(L& list, std::size_t n, bool descends, Entries& e, Comp& comp, Proj& proj) {
+    static void sort_with(L& list, std::size_t n, bool descends, std::size_t tied, Entries& e, Comp& comp,
+                          Proj& proj) {
         using entry = typename Entries::entry;
         static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         nothrow_array<entry> buf;
         nothrow_array<typename L::iterator> table;
         if (descends) {
             tie_marks ties(n);
-            const descent d = walk_down(list, n, e, buf, ties);
+            const descent d = walk_down(list, n, e, buf, ties, tied);
             if (d.whole) return reverse_nodes(list, e, ties);
             if (d.far) {
                 // The array was taken: the check goes on there, and the sort
