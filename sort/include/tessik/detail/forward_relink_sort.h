@@ -49,6 +49,7 @@
 #include <tessik/detail/entries.h>
 #include <tessik/detail/forward_drop_merge.h>
 #include <tessik/detail/key_digits.h>
+#include <tessik/detail/list_drop_merge.h>
 #include <tessik/detail/prefetch.h>
 #include <tessik/detail/radix_sort.h>
 #include <tessik/detail/singly_linked.h>
@@ -378,6 +379,28 @@ bool relink_singly_linked(L& list, Entries entries, Proj& proj) {
         own.take(a[i].at);
     }
     return true;
+}
+
+template <class L, class Comp, class Proj>
+bool drop_merge_on_list(L& list, Comp& comp, Proj& proj) {
+    if constexpr (views_after<L>) {
+        using view = splice_after_view<L>;
+        using It = typename view::iterator;
+        view v(list);
+        const auto pass = [&](auto e) {
+            using entries = decltype(e);
+            return forward_drop_merge(v, e, proj, [&](typename entries::entry* d, std::size_t m, typename entries::entry* buf) {
+                run_sorter<entries> sorter(e, d, buf + m);
+                sort_entries(sorter, d, m, buf, true);
+            });
+        };
+        if constexpr (forward_keeps_keys<It, Comp, Proj>())
+            return pass(forward_keyed_entries<It, projected_key<It, Proj>, Comp>{comp});
+        else
+            return pass(forward_pointed_entries<It, Comp, Proj>{comp, proj});
+    } else {
+        return false;
+    }
 }
 
 template <class L, class Comp, class Proj>
