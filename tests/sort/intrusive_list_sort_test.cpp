@@ -180,4 +180,79 @@ TEST(IntrusiveListSort, ThrowingComparatorLeavesEveryElementOnceAndLinksSound) {
         }
 }
 
+// Nodes in memory order, nearly sorted (10 of each key, and two entries
+// out of place side by side): drop-merge on the list itself, through a
+// view as a singly linked list. In the order of stable sort with sound
+// links and size, with or without a kept size; and as every comparison
+// comes before the first relink, a throw at any call leaves the list as it
+// was. Random keys, where the pass gives up at once, still sort.
+template <bool kept>
+struct InOrderBoost {
+    using List = bi::list<Item, bi::constant_time_size<kept>>;
+    std::vector<Item> items;
+    List list;
+    explicit InOrderBoost(const std::vector<int32_t>& v) : items(v.size()) {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            items[i].key = v[i];
+            items[i].id = static_cast<int32_t>(i);
+            list.push_back(items[i]);
+        }
+    }
+    ~InOrderBoost() { list.clear(); }
+    std::vector<Rec> Read() const {
+        std::vector<Rec> r;
+        for (auto it = list.begin(); it != list.end() && r.size() <= items.size(); ++it) r.push_back({it->key, it->id});
+        return r;
+    }
+    bool Sound() const {
+        std::size_t k = 0;
+        for (auto it = list.end(); it != list.begin() && k <= items.size(); --it) ++k;
+        return k == items.size() && (!kept || list.size() == items.size());
+    }
+};
+
+template <bool kept>
+void CheckInOrderDropMerge(const std::vector<int32_t>& v, bool nearly, const std::string& what) {
+    {
+        InOrderBoost<kept> k(v);
+        tessik::sort(k.list, std::less<>{}, &Item::key);
+        EXPECT_EQ(k.Read(), Expected(v)) << what;
+        EXPECT_TRUE(k.Sound()) << what;
+    }
+    if (!nearly) return;
+    std::size_t total = 0;
+    {
+        InOrderBoost<kept> k(v);
+        tessik::sort(k.list, [&](int32_t a, int32_t b) { return ++total, a < b; }, &Item::key);
+    }
+    for (std::size_t at : {std::size_t{1}, total / 3, total / 2, total}) {
+        InOrderBoost<kept> k(v);
+        const auto before = k.Read();
+        std::size_t calls = 0;
+        EXPECT_THROW(tessik::sort(
+                         k.list,
+                         [&](int32_t a, int32_t b) {
+                             if (++calls == at) throw std::runtime_error("comparator");
+                             return a < b;
+                         },
+                         &Item::key),
+                     std::runtime_error)
+            << what << " at " << at;
+        EXPECT_EQ(k.Read(), before) << what << " throw at " << at << " of " << total;
+        EXPECT_TRUE(k.Sound()) << what;
+    }
+}
+
+TEST(IntrusiveListSort, NodesInOrderNearlySortedDropMergedOnTheList) {
+    const int32_t n = 100000;
+    auto nearly = tessik::MakeValues(Shape::NearlySorted, n, 31u, 10000u);
+    nearly[500] = 20000;  // two out of place side by side, the one after above both
+    nearly[501] = 19999;
+    nearly[502] = 20001;
+    const auto random = tessik::MakeValues(Shape::Random, n, 31u, 10000u);
+    CheckInOrderDropMerge<true>(nearly, true, "nearly sorted, size kept");
+    CheckInOrderDropMerge<false>(nearly, true, "nearly sorted, no size");
+    CheckInOrderDropMerge<true>(random, false, "random");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <new>
 #include <malloc.h>
 #include <memory>
+#include <memory_resource>
 #include <sys/mman.h>
 #include <numeric>
 #include <random>
@@ -532,6 +533,36 @@ TEST(RelinkSort, DescendingInputComparedOnceAPairInEitherLayout) {
 // ---------------------------------------------------------------------------
 // Memory: one iterator an element, and the key beside it when projected.
 
+// Descending integer keys drawn from fewer values than the list is long
+// open with a tie: the order check tells the opening block from the keys,
+// and the list is reversed in place as one that opens strictly would be,
+// with no more calls of comp than the check made (each a pair). Both walks
+// of the check can be the one to stop: the front at the first strict pair
+// (the list ends with a tie), or the back (it ends strictly). (Before, such
+// a list was filled and sorted in the array.)
+TEST(RelinkSort, DescentOpeningWithTiesReversedInPlace) {
+    const std::size_t n = 30000;
+    for (bool endsStrict : {false, true})
+        for (std::size_t block : {std::size_t{2}, std::size_t{3}, std::size_t{40}}) {
+            std::vector<int32_t> v(n);
+            for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<int32_t>((n - i + block - 1) / block);
+            if (endsStrict) v.back() = -1;
+            using rec = std::pair<int32_t, int32_t>;  // key, place
+            // Nodes in memory order, wherever the heap is: the check goes
+            // on in the array (calling comp) where they lie far apart.
+            std::pmr::monotonic_buffer_resource arena(n * 48);
+            std::pmr::list<rec> list(&arena);
+            for (std::size_t i = 0; i < n; ++i) list.emplace_back(v[i], static_cast<int32_t>(i));
+            std::vector<rec> want(list.begin(), list.end());
+            std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            tessik::sort_stats stats;
+            tessik::sort(list, std::less<>{}, &rec::first, stats);
+            EXPECT_EQ(std::vector<rec>(list.begin(), list.end()), want)
+                << block << (endsStrict ? " strict end" : "");
+            EXPECT_LE(stats.comparisons, 2 * block) << block << (endsStrict ? " strict end" : "");
+        }
+}
+
 TEST(RelinkSort, TakesOneEntryAnElementAndNothingElse) {
     for (int32_t n : {1000, 600000}) {  // the plain and the huge-page buffer
         SCOPED_TRACE(::testing::Message() << "n = " << n);
@@ -996,6 +1027,31 @@ int32_t Repeated(int32_t i, std::initializer_list<int32_t> pattern) {
 // so that entries taken out tie with kept ones on either side; some cases
 // take out too many and stop, early or late, in the middle of a kept run
 // or of lifts, after which what was sorted so far is merged with the rest.
+// Two entries out of place side by side, the second below the first and
+// the one after both above them: the pass lifts the first rather than
+// dropping the second, whose drop (far above the rest) would bar every
+// lift after it, so that each later entry out of place took the entries
+// after it out, and the pass stopped. In the order of stable sort, and with
+// the comparisons of one pass and a few (not of merging the runs).
+TEST(RelinkSort, DropMergeGoesOnPastTwoEntriesOutOfPlaceSideBySide) {
+    const int32_t n = 200000;
+    for (int32_t at : {1000, 50001}) {
+        std::vector<int32_t> v(static_cast<std::size_t>(n));
+        for (int32_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = i / 2 + (i % 100 == 50 ? 40000 : 0);
+        v[static_cast<std::size_t>(at)] = n + 2;
+        v[static_cast<std::size_t>(at + 1)] = n + 1;
+        v[static_cast<std::size_t>(at + 2)] = n + 3;
+        std::list<std::pair<int32_t, int32_t>> list;
+        for (int32_t i = 0; i < n; ++i) list.emplace_back(v[static_cast<std::size_t>(i)], i);
+        std::vector<std::pair<int32_t, int32_t>> want(list.begin(), list.end());
+        std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t calls = 0;
+        tessik::sort(list, [&](int32_t a, int32_t b) { return ++calls, a < b; }, &std::pair<int32_t, int32_t>::first);
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), want.begin(), want.end())) << at;
+        EXPECT_LT(calls, static_cast<std::size_t>(n) * 13 / 10) << at;  // stopping cost 1.43 n
+    }
+}
+
 // Both orders (the values negated for the descending one).
 TEST(RelinkSort, FewEntriesOutOfPlaceTakenOutAndPutBackInTheOrderOfStableSort) {
     constexpr int32_t kN = 20000;

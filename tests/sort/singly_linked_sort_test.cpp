@@ -288,6 +288,26 @@ TEST(SinglyLinkedSort, DescentsWithTiesTurnedRoundInPlaceKeepTheirOrder) {
         Sorts::Run(which, m.list, std::less<>{}, kKey);
         EXPECT_EQ(Read(m.list, n), Expected(downUp, std::less<>{})) << Sorts::kNames[which];
     }
+    // Opening with a tie (descending keys drawn from fewer values than the
+    // list is long): still turned round in place by tessik::sort where the
+    // order cannot throw, the opening block kept in its order, for one
+    // comparison more.
+    std::vector<int32_t> tiedFront(n);
+    for (std::size_t i = 0; i < n; ++i) tiedFront[i] = static_cast<int32_t>((n - i + 1) / 2);
+    for (std::size_t front : {std::size_t{2}, std::size_t{5}}) {
+        std::vector<int32_t> v = tiedFront;
+        std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(front), v[0]);
+        ForwardKind k(v);
+        std::size_t calls = 0;
+        gLargeAsked = 0;
+        tessik::sort(k.list, [&](int32_t a, int32_t b) noexcept { return ++calls, a < b; }, kKey);
+        EXPECT_EQ(gLargeAsked.load(), 0u) << front;
+        EXPECT_EQ(Read(k.list, n), Expected(v, std::less<>{})) << front;
+        // n - 1 pairs, each later tie a second, and the check of the front.
+        std::size_t ties = 0;
+        for (std::size_t i = front; i + 1 < n; ++i) ties += static_cast<std::size_t>(v[i] == v[i + 1]);
+        EXPECT_EQ(calls, (n - 1) + ties + 1) << front;
+    }
 }
 
 TEST(SinglyLinkedSort, InPlaceSortAllocatesNothing) {

@@ -41,25 +41,28 @@
 namespace tessik {
 namespace detail {
 
-// The descent that starts after `before` (its first pair strictly
-// descends), turned round in place as it is walked: each node strictly
-// below the one before it goes to the front; one tied with it goes right
-// behind it, so that equal nodes keep their order. Stops at the first node
-// above the one before it, or at the end. One comparison a pair, two a tie.
+// The descent that starts after `before`, turned round in place as it is
+// walked: each node strictly below the one before it goes to the front; one
+// tied with it goes right behind it, so that equal nodes keep their order.
+// Stops at the first node above the one before it, or at the end. One
+// comparison a pair, two a tie. The descent may open with a block of
+// `tied` equal nodes ending at `last` (the caller has seen them tie), the
+// node after it strictly below: they stay where they are, the block that
+// ends the run (a descending list with repeated keys often opens so).
 template <class It>
 struct turned {
     It last;          // the run's last node, now in order
     std::size_t len;
 };
 template <class L, class Less>
-turned<typename L::iterator> turn_descent(L& list, typename L::iterator before, Less less) {
+turned<typename L::iterator> turn_descent(L& list, typename L::iterator before, Less less,
+                                          typename L::iterator last, std::size_t tied) {
     using It = typename L::iterator;
     const It end = list.end();
-    It last = std::next(before);
     It tail = std::next(last);  // the node taken last: the back of the block of its equals at the front
-    TESSIK_ASSERT(tail != end);
+    TESSIK_ASSERT(tail != end && tied >= 1);
     move_after(list, before, list, last);
-    std::size_t len = 2;
+    std::size_t len = tied + 1;
     for (It x = std::next(last); x != end; x = std::next(last), ++len) {
         if (less(x, tail)) {
             move_after(list, before, list, last);
@@ -72,6 +75,10 @@ turned<typename L::iterator> turn_descent(L& list, typename L::iterator before, 
         tail = x;
     }
     return {last, len};
+}
+template <class L, class Less>
+turned<typename L::iterator> turn_descent(L& list, typename L::iterator before, Less less) {
+    return turn_descent(list, before, less, std::next(before), 1);
 }
 
 template <class L, class Comp, class Proj>

@@ -160,16 +160,21 @@ struct descent {
 // (the first 64, or their bits), the walks stop where they are and take
 // the array, which is filled and checked from there on, in
 // the same order: the comparisons do not depend on where the nodes lie.
+// Where the list opens instead with `tied` pairs that tie (the order check
+// saw them), those are marked and the front walk starts at the pair after
+// them, which it checks: descending keys drawn from fewer values than the
+// list is long open so.
 template <class L, class Entries, class Buffer>
-descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf, tie_marks& ties) {
-    TESSIK_ASSERT(n >= 2);
+descent walk_down(L& list, std::size_t n, Entries& e, Buffer& buf, tie_marks& ties, std::size_t tied = 0) {
+    TESSIK_ASSERT(n >= 2 && tied <= n / 2);
     using It = typename L::iterator;
     const auto address = [](It it) { return reinterpret_cast<std::uintptr_t>(std::addressof(*it)); };
     const auto far = [](std::uintptr_t x, std::uintptr_t y) { return (x > y ? x - y : y - x) > kNearBytes; };
+    for (std::size_t p = 0; p < tied; ++p) ties.mark(p);
     // Node i at f, node j at b; the pairs between them are unchecked.
-    It f = std::next(list.begin());
+    std::size_t i = tied > 0 ? tied : 1, j = n - 1;
+    It f = std::next(list.begin(), static_cast<std::ptrdiff_t>(i));
     It b = std::prev(list.end());
-    std::size_t i = 1, j = n - 1;
     auto fe = e.make(f), be = e.make(b);
     std::uintptr_t fa = address(f), ba = address(b);
     std::size_t steps = 1, farSteps = far(address(list.begin()), fa);

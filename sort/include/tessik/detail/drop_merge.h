@@ -78,7 +78,16 @@ drop_merged drop_merge(Sorter& sorter, typename Sorter::entry* d, std::size_t fi
         }
         std::size_t t = 1;  // the kept entries after x: d[w - t, w), if at most kLift
         while (t < w && t <= kLift && less(x, d[w - 1 - t])) ++t;
-        if (t <= kLift && i + 1 < target && less(d[i + 1], d[w - t]) && (!top || less(*top, x))) {
+        // The entry after x, or where that one is itself above them, the one
+        // after it: with two entries out of place side by side (x and the
+        // next), looking at one only dropped x, often far above the rest,
+        // and that drop then barred every lift after it (x is dropped's
+        // greatest). At 10^7 nearly sorted keys, 10 of each, the part's pass
+        // stopped at 246 of 6,667 thousand entries, the rest merged.
+        const auto nextBelow = [&] {
+            return (i + 1 < target && less(d[i + 1], d[w - t])) || (i + 2 < target && less(d[i + 2], d[w - t]));
+        };
+        if (t <= kLift && nextBelow() && (!top || less(*top, x))) {
             if (lifted + dropped + t > most) break;
             std::copy(d + w - t, d + w, buf + lifted);
             lifted += t;

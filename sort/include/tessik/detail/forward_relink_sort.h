@@ -49,6 +49,7 @@
 #include <tessik/detail/entries.h>
 #include <tessik/detail/forward_drop_merge.h>
 #include <tessik/detail/key_digits.h>
+#include <tessik/detail/list_drop_merge.h>
 #include <tessik/detail/prefetch.h>
 #include <tessik/detail/radix_sort.h>
 #include <tessik/detail/singly_linked.h>
@@ -381,6 +382,28 @@ bool relink_singly_linked(L& list, Entries entries, Proj& proj) {
 }
 
 template <class L, class Comp, class Proj>
+bool drop_merge_on_list(L& list, Comp& comp, Proj& proj) {
+    if constexpr (views_after<L>) {
+        using view = splice_after_view<L>;
+        using It = typename view::iterator;
+        view v(list);
+        const auto pass = [&](auto e) {
+            using entries = decltype(e);
+            return forward_drop_merge(v, e, proj, [&](typename entries::entry* d, std::size_t m, typename entries::entry* buf) {
+                run_sorter<entries> sorter(e, d, buf + m);
+                sort_entries(sorter, d, m, buf, true);
+            });
+        };
+        if constexpr (forward_keeps_keys<It, Comp, Proj>())
+            return pass(forward_keyed_entries<It, projected_key<It, Proj>, Comp>{comp});
+        else
+            return pass(forward_pointed_entries<It, Comp, Proj>{comp, proj});
+    } else {
+        return false;
+    }
+}
+
+template <class L, class Comp, class Proj>
 void sort_singly_linked(L& list, Comp& comp, Proj& proj) {
     using It = typename L::iterator;
     const auto less = [&](It x, It y) { return std::invoke(comp, std::invoke(proj, *x), std::invoke(proj, *y)); };
@@ -389,12 +412,23 @@ void sort_singly_linked(L& list, Comp& comp, Proj& proj) {
     It prev = list.begin();
     if (prev == end) return;
     It x = std::next(prev);
-    for (; x != end && !less(x, prev); prev = x, x = std::next(x)) {}
+    std::size_t steps = 0;
+    for (; x != end && !less(x, prev); prev = x, x = std::next(x)) ++steps;
     if (x == end) return;
-    if (prev == list.begin()) {
-        // A descent at the front is turned round in place as it is walked:
-        // a list wholly descending is then sorted without the array.
-        if (std::next(turn_descent(list, list.before_begin(), less).last) == end) return;
+    // A descent at the front is turned round in place as it is walked: a
+    // list wholly descending is then sorted without the array. Where comp
+    // and proj cannot throw, it may open with a block of equal keys (one
+    // comparison more tells): descending keys drawn from fewer values than
+    // the list is long (10^7 from 10^6) otherwise went the whole way
+    // through the array, 0.54 of forward_list::sort where a descent costs
+    // 0.06. (A throw leaves a list that opens with a tie as it was.)
+    using value = std::iter_value_t<It>;
+    using key_ref = std::invoke_result_t<Proj&, const value&>;
+    constexpr bool kNothrowOrder =
+        std::is_nothrow_invocable_v<Proj&, const value&> && std::is_nothrow_invocable_v<Comp&, key_ref, key_ref>;
+    if (prev == list.begin() || (kNothrowOrder && !less(list.begin(), prev))) {
+        const turned t = turn_descent(list, list.before_begin(), less, prev, steps + 1);
+        if (std::next(t.last) == end) return;
     }
     // Few distinct integer keys, nodes close together: spliced by key in place.
     if constexpr (forward_keeps_keys<It, Comp, Proj>()) {

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include <tessik/detail/config.h>
+#include <tessik/detail/key_digits.h>
 
 namespace tessik::detail {
 
@@ -37,6 +38,9 @@ struct projection_reader {
 struct order_check {
     bool in_order;
     bool descends;  // the first pair strictly descends
+    // Else, where the keys are integers compared as numbers: the first
+    // `tied` pairs tie (0: not known so), the rest unchecked.
+    std::size_t tied = 0;
 };
 
 // Two walks, from either end to the middle, load two nodes at a time; they
@@ -58,13 +62,27 @@ order_check check_order(L& list, std::size_t n, Comp& comp, Proj& proj) {
         };
         auto kf = r.read(front);
         auto kb = r.read(back);
+        // Whether the front walk's nodes so far all tie with the first:
+        // told from the keys as numbers, with no call of comp, so that the
+        // comparisons stay n - 1 and the statistics as they were.
+        using key = std::remove_cvref_t<typename reader::result>;
+        constexpr int kOrder = digit_order<Comp, key>();
+        const auto k0 = kf;
+        // The pairs up to the node with key k: all tie, where it ties
+        // with the first (the front walk saw no descent up to it).
+        const auto tied_up_to = [&](const auto& k, std::size_t pairs) -> std::size_t {
+            if constexpr (kOrder != 0)
+                return digits_of<kOrder>(reader::value(k0)) == digits_of<kOrder>(reader::value(k)) ? pairs : 0;
+            else
+                return 0;
+        };
         for (std::size_t i = 0; i < backSteps; ++i) {
             ++front;
             auto nf = r.read(front);
-            if (before(nf, kf)) return {false, i == 0};
+            if (before(nf, kf)) return {false, i == 0, i == 0 ? 0 : tied_up_to(kf, i)};
             --back;
             auto nb = r.read(back);
-            if (before(kb, nb)) return {false, false};
+            if (before(kb, nb)) return {false, false, tied_up_to(nf, i + 1)};
             kf = nf;
             kb = nb;
         }

@@ -32,6 +32,7 @@
 #include <tessik/detail/drop_merge.h>
 #include <tessik/detail/entries.h>
 #include <tessik/detail/fill.h>
+#include <tessik/detail/list_drop_merge.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/order_check.h>
 #include <tessik/detail/phase_hooks.h>
@@ -295,6 +296,10 @@ private:
 // Singly linked lists: detail/forward_relink_sort.h.
 template <class L, class Comp, class Proj>
 void sort_singly_linked(L& list, Comp& comp, Proj& proj);
+// A doubly linked list nearly in order, by the singly linked pass
+// (list_drop_merge.h): false, the list as it was, where it does not apply.
+template <class L, class Comp, class Proj>
+bool drop_merge_on_list(L& list, Comp& comp, Proj& proj);
 
 }  // namespace tessik::detail
 
@@ -405,21 +410,27 @@ struct relink_sort_fn {
             entries e = make_entries<entries>(comp, proj, list.begin());
             return short_sort(list, e, n, checked.descends);
         }
+        // Lists that own no allocator (Boost.Intrusive's), nodes close
+        // together, a few out of place: two walks and a short array.
+        if constexpr (views_after<L>)
+            if (!checked.descends && checked.tied == 0 && n >= kDropMergeFrom && drop_merge_on_list(list, comp, proj))
+                return;
         using entries = entries_for<It, Comp, Proj>;
         entries e = make_entries<entries>(comp, proj, list.begin());
-        sort_with(list, n, checked.descends, e, comp, proj);
+        sort_with(list, n, checked.descends || checked.tied > 0, checked.tied, e, comp, proj);
     }
 
 private:
     template <class L, class Entries, class Comp, class Proj>
-    static void sort_with(L& list, std::size_t n, bool descends, Entries& e, Comp& comp, Proj& proj) {
+    static void sort_with(L& list, std::size_t n, bool descends, std::size_t tied, Entries& e, Comp& comp,
+                          Proj& proj) {
         using entry = typename Entries::entry;
         static_assert(alignof(entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         nothrow_array<entry> buf;
         nothrow_array<typename L::iterator> table;
         if (descends) {
             tie_marks ties(n);
-            const descent d = walk_down(list, n, e, buf, ties);
+            const descent d = walk_down(list, n, e, buf, ties, tied);
             if (d.whole) return reverse_nodes(list, e, ties);
             if (d.far) {
                 // The array was taken: the check goes on there, and the sort
