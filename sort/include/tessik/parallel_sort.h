@@ -64,7 +64,7 @@ inline constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
 // `from` are sorted on the calling thread, and a list of n elements on at
 // most max(2, n / from) threads (from = 0: always k).
 struct threads {
-    constexpr explicit threads(unsigned count, std::size_t from = kParallelFrom) : count(count), from(from) {}
+    constexpr explicit threads(unsigned k, std::size_t shortest = kParallelFrom) : count(k), from(shortest) {}
     unsigned count;
     std::size_t from;
 };

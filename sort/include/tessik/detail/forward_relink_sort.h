@@ -233,7 +233,7 @@ inline constexpr std::size_t kSpliceByKeyFrom = 8192;  // shorter lists are sort
 // All nodes held in `own`, none in the list: relinks them by key and says
 // so, or does nothing and returns false where the keys span more values.
 template <class L, class Own>
-bool splice_by_key(L& list, Own& own, std::size_t n) {
+bool splice_by_key(L& list, Own& own, [[maybe_unused]] std::size_t n) {
     using entry = typename Own::entry_type;
     using It = typename L::iterator;
     std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
@@ -433,7 +433,6 @@ void sort_singly_linked(L& list, Comp& comp, Proj& proj) {
     // Few distinct integer keys, nodes close together: spliced by key in place.
     if constexpr (forward_keeps_keys<It, Comp, Proj>()) {
         using entries = forward_keyed_entries<It, projected_key<It, Proj>, Comp>;
-        using value = std::iter_value_t<It>;
         if constexpr (entries::kDigits != 0 && std::is_nothrow_invocable_v<Proj&, const value&>)
             if (splice_by_key_in_place<L, entries>(list, proj)) return;
     }

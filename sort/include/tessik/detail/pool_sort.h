@@ -81,7 +81,7 @@ void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj) {
     while (k < n && !e.less(a[k], a[k - 1])) ++k;
     if (k == n) return;
     entry_sort<L, entries>(list, e, a, room).sort_part(a, n, n, scratch, true);
-    relink_pool(list, n, [&](std::size_t k) -> V& { return *entries::value(a[k], g); });
+    relink_pool(list, n, [&](std::size_t i) -> V& { return *entries::value(a[i], g); });
 }
 
 }  // namespace tessik::detail
