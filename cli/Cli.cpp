@@ -61,7 +61,7 @@ std::string MainUsage() {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"sort", "sort integers from files or standard input", RunSort, SortOptionDecls},
+        {"sort", "sort lines of text or numbers from files or standard input", RunSort, SortOptionDecls},
         {"bench", "time the Tessik sort against other sorts on shapes of input", RunBench,
          BenchOptionDecls},
         {"trace", "write what a sort does, step by step, as JSON", RunTrace, TraceOptionDecls},
