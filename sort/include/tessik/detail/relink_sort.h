@@ -163,12 +163,10 @@ private:
     [[gnu::noinline]] void sort_whole_and_relink() {
         // Few distinct keys are found among them, not sorted: not where
         // the array looks random (the merge from both ends takes it), nor
-        // integer keys the whole radix sort takes (quicker) or whose span
-        // is wide (the gathering of keys would cost random input at 100
-        // about 5 % to give up).
+        // integer keys the whole radix sort takes (quicker).
         bool random = false;
         if constexpr (kByDigits) {
-            if (n_ < kWholeRadixFrom && narrow_keys() && sort_few_keys()) return;
+            if (n_ < kWholeRadixFrom && sort_few_keys()) return;
         } else {
             random = n_ <= kSpare && looks_random();
             if (!random && sort_few_keys()) return;
@@ -215,14 +213,6 @@ private:
         if (k == 0) return false;
         splice_few_keys(list_, e_, a_, n_, keys, k);
         return true;
-    }
-
-    // Integer keys within 2^kDigitBits of each other: told within a few
-    // entries where they are not.
-    bool narrow_keys() {
-        constexpr std::uint64_t most = (std::uint64_t{1} << kDigitBits) - 1;
-        const auto [lo, hi] = key_span<Entries>(a_, n_, most);
-        return hi - lo <= most;
     }
 
     // Whether the array looks random: about half the neighbours descend,
