@@ -206,8 +206,9 @@ private:
     }
 
     // At most kFewKeys distinct keys: the nodes spliced into place by them
-    // (few_keys.h). Says whether it did.
-    bool sort_few_keys() {
+    // (few_keys.h). Says whether it did. Its own frame, so that its code
+    // does not change what the compiler inlines into the sort's other paths.
+    [[gnu::noinline]] bool sort_few_keys() {
         entry keys[kFewKeys];
         const std::size_t k = gather_few_keys(e_, a_, n_, keys);
         if (k == 0) return false;
