@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if __has_include(<debug/list>)
@@ -1010,6 +1011,56 @@ TEST(RelinkSort, FewDistinctKeysSplicedInTheOrderOfStableSort) {
             ExpectSortedAsStable(records, std::ranges::less{}, &Record::key);
         }
     }
+}
+
+struct DoubleType {
+    using T = double;
+    static T Make(int32_t v) { return v / 4.0; }
+};
+
+struct PairType {  // kept beside its node as a key, without a projection
+    using T = std::pair<int32_t, int32_t>;
+    static T Make(int32_t v) { return {v >> 1, v & 1}; }
+};
+
+// At most eight distinct keys of any kind are gathered in order, and each
+// node spliced behind the last one with a key not after its own, found
+// among them by binary search: eight keys and nine (sorted as the rest), a
+// new least key and a new greatest one late, keys in a few long runs
+// (merged instead), two keys; lengths from the short path's edge to
+// several parts; numbers under std::less and under a lambda (no digits),
+// doubles, std::pair elements and a projected pair.
+TEST(RelinkSort, FewDistinctKeysOfAnyTypeFoundAmongThemInTheOrderOfStableSort) {
+    const ValueCase kCases[] = {
+        {"4 values", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 4); }},
+        {"8 values", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 8) * 1000 - 3000; }},
+        {"9 values", [](int32_t, uint32_t r) { return static_cast<int32_t>(r % 9); }},
+        {"a least and a greatest key late", [](int32_t i, uint32_t r) {
+             return i == 33 ? -100 : i == 40 ? 100 : static_cast<int32_t>(r % 5);
+         }},
+        {"a few long runs", [](int32_t i, uint32_t) { return i / 200 % 4; }},
+        {"two values", [](int32_t i, uint32_t r) { return static_cast<int32_t>((r ^ static_cast<uint32_t>(i)) % 2); }},
+    };
+    const auto above = [](int32_t a, int32_t b) { return a > b; };
+    const auto pairKey = [](const Record& r) { return std::pair<int64_t, int64_t>{r.key % 2, r.key}; };
+    for (const ValueCase& c : kCases)
+        for (const int32_t n : {33, 100, 1000, 2049, 20000}) {
+            const std::vector<int32_t> values = ValuesOf(c, n);
+            for (Layout layout : {Layout::kOrdered, Layout::kScattered}) {
+                SCOPED_TRACE(::testing::Message() << c.name << " n=" << n
+                                                  << (layout == Layout::kOrdered ? " ordered" : " scattered"));
+                auto ints = MakeList<IntType>(values, layout);
+                ExpectSortedAsStable(ints, std::less<>{});
+                auto byLambda = MakeList<IntType>(values, layout);
+                ExpectSortedAsStable(byLambda, above);
+                auto doubles = MakeList<DoubleType>(values, layout);
+                ExpectSortedAsStable(doubles, [](double a, double b) { return a < b; });
+                auto pairs = MakeList<PairType>(values, layout);
+                ExpectSortedAsStable(pairs, std::greater<>{});
+                auto records = MakeList<RecordType>(values, layout);
+                ExpectSortedAsStable(records, std::less<>{}, pairKey);
+            }
+        }
 }
 
 // Place i of a pattern repeated every 40 places, 20 keys apart, rising by

@@ -30,7 +30,8 @@
 // Memory. One entry an element, taken with new (std::nothrow): 8 bytes (the
 // node, or a key of at most 4 bytes with a 32-bit offset to its node; 16
 // where nodes lie more than 16 GiB apart), 16-24 for a projected plain key
-// of at most 16 bytes beside the iterator, 32 for a text under std::less or
+// of at most 16 bytes (or a std::pair of numbers, projected or not) beside
+// the iterator, 32 for a text under std::less or
 // std::greater. Nothing for input already in order. A refused buffer sorts
 // in place instead (the same order, slower: std::list's own sort, or
 // tessik::power_sort for other lists); the list's allocator is never used.

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <tessik/detail/config.h>
 #include <tessik/detail/key_digits.h>
@@ -60,31 +61,84 @@ struct node_entries {
     }
 };
 
+// A std::pair of two numbers: kept as a key, with or without a projection,
+// as a number is (comparing copies of it is comparing it).
+template <class T>
+inline constexpr bool is_number_pair = false;
+template <class A, class B>
+inline constexpr bool is_number_pair<std::pair<A, B>> =
+    (std::is_arithmetic_v<A> || std::is_enum_v<A>) && (std::is_arithmetic_v<B> || std::is_enum_v<B>) &&
+    sizeof(std::pair<A, B>) <= 16;
+
+// A key as an entry holds it: a pair of numbers as its two numbers, handed
+// to comp as a std::pair again. (std::pair's assignment makes it not
+// trivially copyable, and an array of such entries would be made whole, its
+// iterators nulled first.) A pair of integers of at most 32 bits each under
+// std::less or std::greater is held as one number in that order, the first
+// one's digits above the second's: comparing two is one comparison of
+// numbers, without the branch of std::pair's operator<, and the key has
+// digits (kDigits).
+template <class Key, class Comp>
+struct stored_key {
+    using type = Key;
+    static constexpr bool kNumber = false;
+    static const Key& put(const Key& k) { return k; }
+    static const Key& get(const Key& k) { return k; }
+};
+template <class A, class B, class Comp>
+    requires is_number_pair<std::pair<A, B>>
+struct stored_key<std::pair<A, B>, Comp> {
+    static constexpr int kOrder =
+        sizeof(A) <= 4 && sizeof(B) <= 4 ? digit_order<Comp, A>() * (digit_order<Comp, B>() != 0) : 0;
+    static constexpr bool kNumber = kOrder != 0 && standard_order<Comp, std::pair<A, B>>() == kOrder;
+    struct two {
+        A first;
+        B second;
+    };
+    using type = std::conditional_t<kNumber, std::uint64_t, two>;
+    static type put(const std::pair<A, B>& k) {
+        if constexpr (kNumber)
+            return digits_of<kOrder>(k.first) << 32 | digits_of<kOrder>(k.second);
+        else
+            return {k.first, k.second};
+    }
+    static std::pair<A, B> get(const two& k) { return {k.first, k.second}; }
+};
+
 // Entries that hold the projected key next to the iterator: comparisons read
 // only the array.
 template <class It, class Key, class Comp, class Proj>
 struct keyed_entries {
+    using stored = stored_key<Key, Comp>;
     struct entry {
-        Key key;
+        typename stored::type key;
         It at;
     };
     // A key that refers to memory (a string_view, say) is compared there.
     static constexpr bool kPrefetches = requires(const Key& k) {
         { k.data() } -> std::convertible_to<const void*>;
     };
-    static constexpr bool kCheap = std::is_arithmetic_v<Key> || std::is_enum_v<Key> || std::is_pointer_v<Key>;
-    static constexpr int kDigits = digit_order<Comp, Key>();
+    static constexpr bool kCheap =
+        std::is_arithmetic_v<Key> || std::is_enum_v<Key> || std::is_pointer_v<Key> || is_number_pair<Key>;
+    static constexpr int kDigits = stored::kNumber ? 1 : digit_order<Comp, Key>();
 
     Comp& comp;
     Proj& proj;
 
     static constexpr bool fits() { return true; }
-    entry make(It it) { return entry{std::invoke(proj, *it), it}; }
+    entry make(It it) { return entry{stored::put(std::invoke(proj, *it)), it}; }
     static It node(const entry& e) { return e.at; }
     TESSIK_PREFETCHES static void prefetch([[maybe_unused]] const entry& e) {
         if constexpr (kPrefetches) prefetch_address(e.key.data());
     }
-    bool less(const entry& a, const entry& b) { return std::invoke(comp, a.key, b.key); }
+    bool less(const entry& a, const entry& b) {
+        if constexpr (stored::kNumber) return a.key < b.key;  // comp's order, as numbers
+        else {
+            const auto& x = stored::get(a.key);  // const lvalues, as comp is promised
+            const auto& y = stored::get(b.key);
+            return std::invoke(comp, x, y);
+        }
+    }
 };
 
 template <class T>
@@ -287,7 +341,8 @@ constexpr bool pack_keys() {
 // - packed: a key of at most 4 bytes and a 32-bit offset to its node;
 // - headed: a text under std::less or std::greater, its first 8 bytes
 //   beside a view of it and the iterator;
-// - keyed: another plain projected key of at most 16 bytes, and the iterator;
+// - keyed: another plain projected key of at most 16 bytes (or a std::pair
+//   of numbers, projected or not), and the iterator;
 // - nodes: the iterator alone.
 enum class entry_layout { packed, headed, keyed, nodes };
 
@@ -297,7 +352,7 @@ constexpr entry_layout choose_layout() {
         return entry_layout::packed;
     else if constexpr (text_order<It, Comp, Proj>() != 0)
         return entry_layout::headed;
-    else if constexpr (keep_keys<It, Proj>())
+    else if constexpr (keep_keys<It, Proj>() || is_number_pair<projected_key<It, Proj>>)
         return entry_layout::keyed;
     else
         return entry_layout::nodes;

@@ -10,6 +10,7 @@
 //   entries.h        the entry layout, chosen from element, comp and proj
 //   fill.h           the list into the array; stretches read back
 //   splice_by_key.h  few distinct integer keys: the nodes spliced into place
+//   few_keys.h       at most 8 distinct keys: found among them, spliced into place
 //   array_sort.h     natural-run powersort of a part
 //   bidirectional_merge.h  a short random array: merges from both ends
 //   drop_merge.h     a part nearly in order
@@ -31,6 +32,7 @@
 #include <tessik/detail/descent.h>
 #include <tessik/detail/drop_merge.h>
 #include <tessik/detail/entries.h>
+#include <tessik/detail/few_keys.h>
 #include <tessik/detail/fill.h>
 #include <tessik/detail/list_drop_merge.h>
 #include <tessik/detail/list_ops.h>
@@ -81,8 +83,10 @@ public:
         // alone, whose comparisons read the nodes: there the parts cost
         // little beside them, and the watch window's trace, which takes
         // that layout, shows the parts.
-        if constexpr (!std::is_same_v<entry, It>)
+        if constexpr (!std::is_same_v<entry, It>) {
             if (n_ <= kWholeMax) return sort_whole_and_relink();
+            if (sort_few_keys()) return;
+        }
         std::size_t bounds[kMaxParts + 1];
         bounds[0] = 0;
         const std::size_t parts = sort_parts(0, n_, bounds + 1);
@@ -158,8 +162,18 @@ private:
 
     // Its own frame, so that the spare room is taken only here.
     [[gnu::noinline]] void sort_whole_and_relink() {
+        // Few distinct keys are found among them, not sorted: not where
+        // the array looks random (the merge from both ends takes it), nor
+        // integer keys the whole radix sort takes (quicker).
+        bool random = false;
+        if constexpr (kByDigits) {
+            if (n_ < kWholeRadixFrom && sort_few_keys()) return;
+        } else {
+            random = n_ <= kSpare && looks_random();
+            if (!random && sort_few_keys()) return;
+        }
         spare_room room;
-        const entry* sorted = sort_whole(room.get());
+        const entry* sorted = sort_whole(room.get(), random);
         if constexpr (watches_phases<Entries>) {
             // A watcher is shown the part in the array, where it looks.
             if (sorted != a_) sorted = std::copy(sorted, sorted + n_, a_) - n_;
@@ -180,16 +194,27 @@ private:
     // Sorts the array with spare (kSpare entries) as its buffer: by digits,
     // from both ends into spare and back, or as one part. Returns where
     // the sorted entries are: a_ or spare.
-    const entry* sort_whole(entry* spare) {
+    const entry* sort_whole(entry* spare, bool random) {
         if constexpr (kByDigits) {
             if (n_ >= kWholeRadixFrom && by_digits(spare)) return a_;
         } else {
-            if (n_ <= kSpare && looks_random()) return bidirectional_merge_sort(sorter_, a_, spare, n_, kBlock);
+            if (random) return bidirectional_merge_sort(sorter_, a_, spare, n_, kBlock);
         }
         // Not by drop-merge, which sorts what it takes out in the buffer:
         // the sorter's walks (and their prefetches) stay within the array.
         sort_part(a_, n_, n_, spare, false);
         return a_;
+    }
+
+    // At most kFewKeys distinct keys: the nodes spliced into place by them
+    // (few_keys.h). Says whether it did. Its own frame, so that its code
+    // does not change what the compiler inlines into the sort's other paths.
+    [[gnu::noinline]] bool sort_few_keys() {
+        entry keys[kFewKeys];
+        const std::size_t k = gather_few_keys(e_, a_, n_, keys);
+        if (k == 0) return false;
+        splice_few_keys(list_, e_, a_, n_, keys, k);
+        return true;
     }
 
     // Whether the array looks random: about half the neighbours descend,
