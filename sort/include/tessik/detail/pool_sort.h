@@ -15,6 +15,8 @@
 #include <tessik/detail/config.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/pool_entries.h>
+#include <tessik/detail/pool_key_chains.h>
+#include <tessik/detail/pool_kept_links.h>
 #include <tessik/detail/pool_relink.h>
 #include <tessik/detail/pool_walk.h>
 #include <tessik/detail/relink_sort.h>
@@ -80,8 +82,23 @@ void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj) {
     std::size_t k = 1;
     while (k < n && !e.less(a[k], a[k - 1])) ++k;
     if (k == n) return;
+    const auto value = [&](std::size_t k) -> V& { return *entries::value(a[k], g); };
+    // Few distinct integer keys: the nodes chained by key, no sort.
+    if constexpr (link_writer<L>::kWrites && entry_sort<L, entries>::kByDigits)
+        if (n >= kSpliceFrom && relink_by_key_chains<L, entries>(list, a, n, value)) return;
+    // Nearly in order: the list's order kept, so that the relink writes
+    // only the links that change (pool_kept_links.h).
+    nothrow_array<std::uint32_t> was;
+    if constexpr (link_writer<L>::kWrites) {
+        if (nearly_in_order(e, a, n) && was.take(n, true))
+            for (std::size_t i = 0; i < n; ++i) was.get()[i] = entries::place(a[i], g);
+    }
     entry_sort<L, entries>(list, e, a, room).sort_part(a, n, n, scratch, true);
-    relink_pool(list, n, [&](std::size_t k) -> V& { return *entries::value(a[k], g); });
+    if constexpr (link_writer<L>::kWrites) {
+        if (was.get() != nullptr)
+            return relink_kept(list, n, value, [&](std::size_t k) { return entries::place(a[k], g); }, was.get());
+    }
+    relink_pool(list, n, value);
 }
 
 }  // namespace tessik::detail
