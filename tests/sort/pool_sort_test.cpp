@@ -219,9 +219,9 @@ TEST(PoolSort, ThrowingComparatorLeavesTheListAsItWas) {
 enum class Lie { kNodeOutside, kPoolShort, kPoolLong, kPoolShifted };
 
 // The keys in list order afterwards, or none where its links disagree.
-void SortWithLie(Lie lie, std::vector<int32_t>& out) {
+void SortWithLie(Lie lie, bool scattered, std::vector<int32_t>& out) {
     const auto v = tessik::MakeValues(Shape::Random, 9000, 37u, 100000u);
-    RingKind r(v, true);
+    RingKind r(v, scattered);
     Item stranger;  // a node of the list outside the pool
     stranger.key = -1;
     stranger.id = static_cast<int32_t>(v.size());
@@ -242,17 +242,20 @@ void SortWithLie(Lie lie, std::vector<int32_t>& out) {
 }
 
 TEST(PoolSort, APoolThatIsNotTheListsIsFoundBeforeAnythingIsWritten) {
-    for (Lie lie : {Lie::kNodeOutside, Lie::kPoolShort, Lie::kPoolLong, Lie::kPoolShifted}) {
+    // Both walks: the one of many segments (scattered), the one from the
+    // front (memory order).
+    for (bool scattered : {true, false})
+        for (Lie lie : {Lie::kNodeOutside, Lie::kPoolShort, Lie::kPoolLong, Lie::kPoolShifted}) {
 #if defined(TESSIK_ENABLE_ASSERTS)
-        std::vector<int32_t> keys;
-        EXPECT_DEATH(SortWithLie(lie, keys), "assertion failed") << static_cast<int>(lie);
+            std::vector<int32_t> keys;
+            EXPECT_DEATH(SortWithLie(lie, scattered, keys), "assertion failed") << static_cast<int>(lie);
 #else
-        std::vector<int32_t> keys;
-        SortWithLie(lie, keys);
-        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << static_cast<int>(lie);
-        EXPECT_EQ(keys.size(), lie == Lie::kNodeOutside ? 9001u : 9000u) << static_cast<int>(lie);
+            std::vector<int32_t> keys;
+            SortWithLie(lie, scattered, keys);
+            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << static_cast<int>(lie);
+            EXPECT_EQ(keys.size(), lie == Lie::kNodeOutside ? 9001u : 9000u) << static_cast<int>(lie);
 #endif
-    }
+        }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <tessik/detail/config.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/pool_entries.h>
+#include <tessik/detail/pool_in_order_walk.h>
 #include <tessik/detail/pool_key_chains.h>
 #include <tessik/detail/pool_kept_links.h>
 #include <tessik/detail/pool_relink.h>
@@ -72,7 +73,8 @@ void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj) {
     if (!array.take(room, true)) return plain();
     entry* const a = array.get();
     entry* const scratch = a + n;
-    if (!walk_pool(list, e, g, a, scratch)) {
+    const bool walked = lies_in_memory_order(list, g) ? walk_in_order(list, e, g, a) : walk_pool(list, e, g, a, scratch);
+    if (!walked) {
         TESSIK_ASSERT(!"tessik::sort: the list is not the pool's objects, each once");
         return plain();
     }
