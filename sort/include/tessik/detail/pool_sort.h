@@ -73,11 +73,17 @@ void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj) {
     if (!array.take(room, true)) return plain();
     entry* const a = array.get();
     entry* const scratch = a + n;
-    const bool walked = lies_in_memory_order(list, g) ? walk_in_order(list, e, g, a) : walk_pool(list, e, g, a, scratch);
-    if (!walked) {
+    const bool inOrder = lies_in_memory_order(list, g);
+    if (!(inOrder ? walk_in_order(list, e, g, a) : walk_pool(list, e, g, a, scratch))) {
         TESSIK_ASSERT(!"tessik::sort: the list is not the pool's objects, each once");
         return plain();
     }
+    // The sort's prefetches read entries of its buffer it has not written
+    // yet, and follow them where they prefetch: the walk of segments left
+    // entries there, the walk from the front none.
+    if constexpr (entries::kPrefetches)
+        if (inOrder)
+            for (std::size_t i = 0; i < room - n; ++i) put_entry(scratch, i, a[0]);
     // Every comparison comes before the first link is written: a throw
     // leaves the list as it was. Input in order is not relinked (its first
     // run's comparisons are made again by the sort's, where there is more).
