@@ -145,9 +145,7 @@ private:
             const std::size_t lo = t == 0 ? 0 : ends[t - 1], len = ends[t] - lo;
             entry* const d = a + lo;
             std::size_t parts[relinker<L, Entries>::kMaxParts];
-            // The parts' buffers kept in the other array's same stretch
-            // while used, not read back from the list.
-            const std::size_t count = entry_sort<L, Entries>(list_, e, d, len).sort_parts(0, len, parts, spare + lo);
+            const std::size_t count = entry_sort<L, Entries>(list_, e, d, len).sort_parts(0, len, parts);
             run_sorter<Entries> sorter(e, d, d + len);
             for (std::size_t k = count - 1; k-- > 0;) {
                 const std::size_t from = k == 0 ? 0 : parts[k - 1];

@@ -90,12 +90,8 @@ public:
 
     // Sorts a_[lo, hi), which holds a stretch of the list in its order, in
     // parts (at most kMaxParts): writes where each part ends to ends[], and
-    // returns how many there are. Reads the list, never writes it. With
-    // `save` (room for a_[lo, hi) at the same places), a part's buffer is
-    // copied there first and back after, rather than read again from the
-    // list: a copy streams, where a scattered list's read back waits on a
-    // miss a node (the threaded sort has that room; the same comparisons).
-    std::size_t sort_parts(std::size_t lo, std::size_t hi, std::size_t* ends, entry* save = nullptr) {
+    // returns how many there are. Reads the list, never writes it.
+    std::size_t sort_parts(std::size_t lo, std::size_t hi, std::size_t* ends) {
         TESSIK_ASSERT(lo < hi && hi <= n_);
         std::size_t parts = 0;
         std::size_t s = lo;
@@ -107,19 +103,11 @@ public:
                 if constexpr (watches_phases<Entries>) e_.on_entry_run(a_, s, len);
             } else {
                 const std::size_t target = left - (left + 2) / 3;
-                if (save != nullptr) {
-                    std::copy(a_ + s + target, a_ + hi, save + s + target);
-                    const part_sorted part = sort_part(a_ + s, left, target, a_ + s + target, true);
-                    TESSIK_ASSERT(part.used <= hi - s - target);
-                    std::copy(save + s + target, save + s + target + part.used, a_ + s + target);
-                    len = part.len;
-                } else {
-                    list_anchors<It> anchors;
-                    anchors.note(e_, a_, s + target, hi);
-                    const part_sorted part = sort_part(a_ + s, left, target, a_ + s + target, true);
-                    anchors.read_back(e_, a_, s + target, part.used);
-                    len = part.len;
-                }
+                list_anchors<It> anchors;
+                anchors.note(e_, a_, s + target, hi);
+                const part_sorted part = sort_part(a_ + s, left, target, a_ + s + target, true);
+                anchors.read_back(e_, a_, s + target, part.used);
+                len = part.len;
             }
             if constexpr (watches_phases<Entries>) e_.on_entry_part(a_, s, len);
             s += len;
