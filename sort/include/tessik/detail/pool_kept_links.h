@@ -9,9 +9,10 @@
 // cache miss each; with 1 % of the pairs swapped, about 4 % of the pairs
 // change.
 //
-// Taken where a sample of neighbours in the list's order descends rarely
-// (kKeptProbes, at most one in kKeptDescents): elsewhere most pairs change
-// and the diff and the copy of the order would be spent for nothing.
+// Taken where the list is scattered (in memory order the whole relink
+// streams) and a sample of its neighbours descends rarely (kKeptProbes, at
+// most one in kKeptDescents): elsewhere most pairs change and the diff and
+// the copy of the order would be spent for nothing.
 
 #include <cstddef>
 #include <cstdint>

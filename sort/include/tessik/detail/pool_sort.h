@@ -94,11 +94,15 @@ void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj) {
     // Few distinct integer keys: the nodes chained by key, no sort.
     if constexpr (link_writer<L>::kWrites && entry_sort<L, entries>::kByDigits)
         if (n >= kSpliceFrom && relink_by_key_chains<L, entries>(list, a, n, value)) return;
-    // Nearly in order: the list's order kept, so that the relink writes
-    // only the links that change (pool_kept_links.h).
+    // Nearly in order and scattered: the list's order kept, so that the
+    // relink writes only the links that change (pool_kept_links.h). In
+    // memory order the whole relink streams, and the copy and the diff
+    // cost as much as they save (10^7 nearly sorted on Boost's list: 0.415
+    // and 0.449 of the plain sort's time without them, 0.675 and 0.478
+    // with, two runs each).
     nothrow_array<std::uint32_t> was;
     if constexpr (link_writer<L>::kWrites) {
-        if (nearly_in_order(e, a, n) && was.take(n, true))
+        if (!inOrder && nearly_in_order(e, a, n) && was.take(n, true))
             for (std::size_t i = 0; i < n; ++i) was.get()[i] = entries::place(a[i], g);
     }
     entry_sort<L, entries>(list, e, a, room).sort_part(a, n, n, scratch, true);
