@@ -13,6 +13,7 @@
 // (10^7 scattered int64_t, four values).
 
 #include <bit>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 // (docs/list-kinds.md, "Nodes in one array"). Told by sampling the cuts:
 // whether a node's next is the object after it.
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>

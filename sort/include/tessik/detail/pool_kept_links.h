@@ -14,6 +14,7 @@
 // most one in kKeptDescents): elsewhere most pairs change and the diff and
 // the copy of the order would be spent for nothing.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
