@@ -327,6 +327,49 @@ TEST(ParallelSort, OtherListsAsOneThread) {
         }
 }
 
+// Stretches that do not interleave are put in order without a merge: in
+// turn (each stretch out of order inside, the stretches rising), backwards
+// (descending blocks), and the near misses that must still be merged: a
+// tie across a junction of descending stretches, one entry over a
+// junction. Through every list kind's relink: links written by the
+// threads, and spliced by one.
+TEST(ParallelSort, StretchesInOrderAsOneThread) {
+    constexpr std::size_t n = 24000;  // four stretches of 6000, three of 8000
+    const auto make = [&](int which) {
+        std::vector<int32_t> v(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto k = static_cast<int32_t>(i);
+            switch (which) {
+                case 0: v[i] = k / 6000 * 6000 + (5999 - k % 6000); break;   // rising, each reversed
+                case 1: v[i] = (23 - k / 1000) * 1000 + k % 1000; break;        // blocks of 1000 descending
+                case 2: v[i] = (static_cast<int32_t>(n) - k) / 2; break;       // descending, ties
+                case 3: v[i] = static_cast<int32_t>(n) - k; break;             // descending
+            }
+        }
+        if (which == 0) std::swap(v[5999], v[6000]);  // rising, but for one pair over the first junction
+        return v;
+    };
+    for (int which : {0, 1, 2, 3})
+        for (unsigned threads : {2u, 3u, 4u})
+            for (bool scattered : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "input " << which << ", " << threads << " threads"
+                                                  << (scattered ? ", scattered" : ", in memory order"));
+                const std::vector<int32_t> v = make(which);
+                const auto same = [](int32_t x) { return x; };
+                ExpectAsSequential<int32_t>(v, scattered, threads, same, std::less<>{}, std::identity{});
+                ExpectAsSequential<int32_t>(v, scattered, threads, [](int32_t x) { return x / 7; }, std::less<>{},
+                                            std::identity{});
+                std::list<int32_t> one = MakeList<int32_t>(v, scattered, same),
+                                   many = MakeList<int32_t>(v, scattered, same);
+                const auto placeOne = PlaceOf(one), placeMany = PlaceOf(many);
+                SpliceOnly<int32_t> view(many);
+                tessik::sort(one);
+                tessik::sort(tessik::threads(threads, 0), view);
+                EXPECT_TRUE(LinksSound(many));
+                EXPECT_EQ(Places(many, placeMany), Places(one, placeOne)) << "a list that only splices";
+            }
+}
+
 // Every standard policy, and a thread count of one or none, gives the same.
 TEST(ParallelSort, EveryPolicySortsTheSame) {
     const std::vector<int32_t> v = Values(Shape::kRandom, 200000);

@@ -148,6 +148,44 @@ TEST(PoolSort, SameOrderAsSortOnEveryShapeLayoutAndKeying) {
                 }
 }
 
+// Input nearly in order, whose relink writes only the pairs that change:
+// edits that keep the nodes in their places (swaps), that shift a stretch
+// by one or two (a node moved far, two taken out together), and that
+// touch the list's first and last nodes, whose links reach the head.
+TEST(PoolSort, NearlyInOrderRelinksOnlyWhatChangedAndStaysSound) {
+    struct Edit {
+        const char* what;
+        std::size_t from, to;  // the value at `from` moved to just before `to` (to == n: the end)
+        std::size_t count;     // that many values, from `from` on
+    };
+    constexpr std::size_t n = 30000;
+    const Edit edits[] = {
+        {"first to the end", 0, n, 1},         {"last to the front", n - 1, 0, 1},
+        {"one far back", 100, 25000, 1},       {"one far forward", 25000, 100, 1},
+        {"two together far back", 7000, 9000, 2}, {"a stretch of 40 forward", 20000, 3, 40},
+        {"next to its place", 500, 502, 1},    {"first two to the end", 0, n, 2},
+    };
+    for (const Edit& edit : edits)
+        for (bool scattered : {false, true}) {
+            std::vector<int32_t> v(n);
+            for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<int32_t>(i / 3);  // ties: stability shows
+            std::vector<int32_t> moved(v.begin() + static_cast<std::ptrdiff_t>(edit.from),
+                                       v.begin() + static_cast<std::ptrdiff_t>(edit.from + edit.count));
+            std::vector<int32_t> rest;
+            for (std::size_t i = 0; i <= n; ++i) {
+                if (i == edit.to) rest.insert(rest.end(), moved.begin(), moved.end());
+                if (i < n && (i < edit.from || i >= edit.from + edit.count)) rest.push_back(v[i]);
+            }
+            // And a few swaps far apart, as in nearly sorted input.
+            for (std::size_t i = 1000; i + 1 < n; i += 4999) std::swap(rest[i], rest[i + 1]);
+            const std::string what = std::string(edit.what) + (scattered ? " scattered" : " in order");
+            for (Keying k : {Keying::kInt32, Keying::kInNodes}) {
+                ExpectSameAsSort<BoostKind>(rest, scattered, k, what + " boost");
+                ExpectSameAsSort<RingKind>(rest, scattered, k, what + " ring");
+            }
+        }
+}
+
 // Every comparison comes before the first link is written.
 TEST(PoolSort, ThrowingComparatorLeavesTheListAsItWas) {
     for (Shape shape : {Shape::Random, Shape::Reversed, Shape::NearlySorted})
@@ -181,9 +219,9 @@ TEST(PoolSort, ThrowingComparatorLeavesTheListAsItWas) {
 enum class Lie { kNodeOutside, kPoolShort, kPoolLong, kPoolShifted };
 
 // The keys in list order afterwards, or none where its links disagree.
-void SortWithLie(Lie lie, std::vector<int32_t>& out) {
+void SortWithLie(Lie lie, bool scattered, std::vector<int32_t>& out) {
     const auto v = tessik::MakeValues(Shape::Random, 9000, 37u, 100000u);
-    RingKind r(v, true);
+    RingKind r(v, scattered);
     Item stranger;  // a node of the list outside the pool
     stranger.key = -1;
     stranger.id = static_cast<int32_t>(v.size());
@@ -204,17 +242,20 @@ void SortWithLie(Lie lie, std::vector<int32_t>& out) {
 }
 
 TEST(PoolSort, APoolThatIsNotTheListsIsFoundBeforeAnythingIsWritten) {
-    for (Lie lie : {Lie::kNodeOutside, Lie::kPoolShort, Lie::kPoolLong, Lie::kPoolShifted}) {
+    // Both walks: the one of many segments (scattered), the one from the
+    // front (memory order).
+    for (bool scattered : {true, false})
+        for (Lie lie : {Lie::kNodeOutside, Lie::kPoolShort, Lie::kPoolLong, Lie::kPoolShifted}) {
 #if defined(TESSIK_ENABLE_ASSERTS)
-        std::vector<int32_t> keys;
-        EXPECT_DEATH(SortWithLie(lie, keys), "assertion failed") << static_cast<int>(lie);
+            std::vector<int32_t> keys;
+            EXPECT_DEATH(SortWithLie(lie, scattered, keys), "assertion failed") << static_cast<int>(lie);
 #else
-        std::vector<int32_t> keys;
-        SortWithLie(lie, keys);
-        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << static_cast<int>(lie);
-        EXPECT_EQ(keys.size(), lie == Lie::kNodeOutside ? 9001u : 9000u) << static_cast<int>(lie);
+            std::vector<int32_t> keys;
+            SortWithLie(lie, scattered, keys);
+            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << static_cast<int>(lie);
+            EXPECT_EQ(keys.size(), lie == Lie::kNodeOutside ? 9001u : 9000u) << static_cast<int>(lie);
 #endif
-    }
+        }
 }
 
 }  // namespace

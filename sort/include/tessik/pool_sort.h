@@ -41,7 +41,9 @@
 // Memory. About 2.1 entries an element (an entry: the key beside the
 // node's 32-bit place in the pool, 8 bytes for a key of at most 4 bytes,
 // 16-24 for a larger plain key; else the iterator): the array, and the
-// walk's blocks, which the sort then uses as its buffer. Refused, or for
+// walk's blocks, which the sort then uses as its buffer; for input nearly
+// in order, 4 bytes more an element, the list's order, so that only the
+// links that change are written. Refused, or for
 // pools of 2^32 objects or more and lists of fewer than 4096, tessik::sort
 // runs instead.
 //

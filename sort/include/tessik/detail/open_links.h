@@ -10,6 +10,7 @@
 //   open_links<L>::kOpen        whether the links can be written
 //   of(it)                      the link of the node at it (end(): the head)
 //   join(at, prev, next)        at's links set to prev and next
+//   set_next(at, next), set_prev(at, prev)  one of them
 
 #include <concepts>
 #include <list>
@@ -37,6 +38,8 @@ struct open_links<std::list<T, A>> {
         at->_M_prev = prev;
         at->_M_next = next;
     }
+    static void set_next(link at, link next) { at->_M_next = next; }
+    static void set_prev(link at, link prev) { at->_M_prev = prev; }
 };
 #endif
 
@@ -50,6 +53,8 @@ struct open_links<ring_list<Link, Next, Prev>> {
         at->*Prev = prev;
         at->*Next = next;
     }
+    static void set_next(link at, link next) { at->*Next = next; }
+    static void set_prev(link at, link prev) { at->*Prev = prev; }
 };
 
 // Boost.Intrusive's list: its node traits set the links, its iterators give
@@ -68,6 +73,8 @@ struct open_links<L> {
         L::node_traits::set_previous(at, prev);
         L::node_traits::set_next(at, next);
     }
+    static void set_next(link at, link next) { L::node_traits::set_next(at, next); }
+    static void set_prev(link at, link prev) { L::node_traits::set_previous(at, prev); }
 };
 
 }  // namespace tessik::detail

@@ -31,10 +31,12 @@
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/open_links.h>
 #include <tessik/detail/order_check.h>
+#include <tessik/detail/parallel_key_chains.h>
 #include <tessik/detail/prefetch.h>
 #include <tessik/detail/relink.h>
 #include <tessik/detail/relink_sort.h>
 #include <tessik/detail/splice_by_key.h>
+#include <tessik/detail/stretch_order.h>
 #include <tessik/detail/worker_team.h>
 
 namespace tessik::detail {
@@ -84,12 +86,27 @@ public:
     // Sorts the filled array and relinks the list from it.
     void sort_and_relink() {
         entry* const a = a_.get();
-        if constexpr (entry_sort<L, Entries>::kByDigits)
-            if (n_ >= kSpliceFrom && splice_by_key(list_, e_, a, n_)) return;
+        if constexpr (entry_sort<L, Entries>::kByDigits) {
+            if (n_ >= kSpliceFrom) {
+                if constexpr (open_links<L>::kOpen) {
+                    if (chain_by_key_in_parallel(list_, e_, a, n_, threads_)) return;
+                } else {
+                    if (splice_by_key(list_, e_, a, n_)) return;
+                }
+            }
+        }
         const std::size_t runs = threads_;
         std::size_t ends[kMaxThreads];
         for (std::size_t r = 0; r < runs; ++r) ends[r] = n_ * (r + 1) / runs;
         sort_stretches(ends);
+        // Stretches that do not interleave (input in order by stretches,
+        // or descending): put in order as they are, no merge round.
+        const entry* from[kMaxThreads];
+        std::size_t len[kMaxThreads];
+        {
+            entry_order less{e_};
+            if (stretches_in_order(a, ends, runs, less, from, len)) return relink_pieces(from, len);
+        }
         // Pairwise rounds, back and forth between the arrays.
         entry* src = a;
         entry* dst = b_.get();
@@ -139,26 +156,62 @@ private:
 
     // The sorted entries x[0, n) into the list.
     void relink(const entry* x) {
+        const entry* from[kMaxThreads];
+        std::size_t len[kMaxThreads];
+        for (unsigned t = 0; t < threads_; ++t) {
+            const std::size_t lo = n_ * t / threads_, hi = n_ * (t + 1) / threads_;
+            from[t] = x + lo;
+            len[t] = hi - lo;
+        }
+        relink_pieces(from, len);
+    }
+
+    // The sorted entries, one piece a thread, from[t][0, len[t]) in order
+    // (each piece not empty), into the list.
+    void relink_pieces(const entry* const* from, const std::size_t* len) {
         if constexpr (open_links<L>::kOpen) {
             using links = open_links<L>;
             const auto head = links::of(list_.end());
+            const unsigned last = threads_ - 1;
             run_team(threads_, [&](unsigned t) {
-                const std::size_t lo = n_ * t / threads_, hi = n_ * (t + 1) / threads_;
+                const entry* const x = from[t];
+                const std::size_t m = len[t];
+                TESSIK_ASSERT(m >= 1);
                 constexpr std::size_t kAhead = 16;  // nodes asked for ahead of their links' writing
-                for (std::size_t i = lo; i < std::min(hi, lo + kAhead); ++i) prefetch_node(e_.node(x[i]));
-                auto prev = lo == 0 ? head : links::of(e_.node(x[lo - 1]));
-                auto at = links::of(e_.node(x[lo]));
-                for (std::size_t i = lo; i < hi; ++i) {
-                    if (i + kAhead < hi) prefetch_node(e_.node(x[i + kAhead]));
-                    const auto next = i + 1 < n_ ? links::of(e_.node(x[i + 1])) : head;
+                for (std::size_t i = 0; i < std::min(m, kAhead); ++i) prefetch_node(e_.node(x[i]));
+                auto prev = t == 0 ? head : links::of(e_.node(from[t - 1][len[t - 1] - 1]));
+                const auto after = t == last ? head : links::of(e_.node(from[t + 1][0]));
+                auto at = links::of(e_.node(x[0]));
+                for (std::size_t i = 0; i < m; ++i) {
+                    if (i + kAhead < m) prefetch_node(e_.node(x[i + kAhead]));
+                    const auto next = i + 1 < m ? links::of(e_.node(x[i + 1])) : after;
                     links::join(at, prev, next);
                     prev = at;
                     at = next;
                 }
             });
             // The head's links, once every node's are written.
-            links::join(head, links::of(e_.node(x[n_ - 1])), links::of(e_.node(x[0])));
+            links::join(head, links::of(e_.node(from[last][len[last] - 1])), links::of(e_.node(from[0][0])));
         } else {
+            // One thread splices, from one array: the pieces gathered
+            // where they are not one already.
+            entry* const into = b_.get();
+            const entry* x = from[0];
+            std::size_t at = 0;
+            bool whole = true;
+            for (unsigned t = 0; t < threads_; ++t) {
+                whole = whole && from[t] == from[0] + at;
+                at += len[t];
+            }
+            TESSIK_ASSERT(at == n_);
+            if (!whole) {
+                std::size_t k = 0;
+                for (unsigned t = 0; t < threads_; ++t) {
+                    std::copy(from[t], from[t] + len[t], into + k);
+                    k += len[t];
+                }
+                x = into;
+            }
             const std::size_t bounds[2] = {0, n_};
             relinker<L, Entries>(list_, e_, const_cast<entry*>(x)).run(bounds, 1);
         }

@@ -62,6 +62,10 @@ struct pool_keyed_entries {
     static auto* value(const entry& e, const Geometry& g) {
         return g.at(e.at);
     }
+    template <class Geometry>
+    static std::uint32_t place(const entry& e, const Geometry&) {
+        return e.at;
+    }
     TESSIK_PREFETCHES static void prefetch([[maybe_unused]] const entry& e) {
         if constexpr (kPrefetches) prefetch_address(e.key.data());
     }
@@ -77,6 +81,10 @@ struct pool_node_entries : node_entries<It, Comp, Proj> {
     template <class Geometry>
     static auto* value(const entry& e, const Geometry&) {
         return std::addressof(*e);
+    }
+    template <class Geometry>
+    static std::uint32_t place(const entry& e, const Geometry& g) {
+        return static_cast<std::uint32_t>(g.index_of(std::addressof(*e)));
     }
 };
 

@@ -15,6 +15,9 @@
 #include <tessik/detail/config.h>
 #include <tessik/detail/list_ops.h>
 #include <tessik/detail/pool_entries.h>
+#include <tessik/detail/pool_in_order_walk.h>
+#include <tessik/detail/pool_key_chains.h>
+#include <tessik/detail/pool_kept_links.h>
 #include <tessik/detail/pool_relink.h>
 #include <tessik/detail/pool_walk.h>
 #include <tessik/detail/relink_sort.h>
@@ -70,18 +73,44 @@ void sort_pooled(L& list, node_pool<T> pool, Comp& comp, Proj& proj) {
     if (!array.take(room, true)) return plain();
     entry* const a = array.get();
     entry* const scratch = a + n;
-    if (!walk_pool(list, e, g, a, scratch)) {
+    const bool inOrder = lies_in_memory_order(list, g);
+    if (!(inOrder ? walk_in_order(list, e, g, a) : walk_pool(list, e, g, a, scratch))) {
         TESSIK_ASSERT(!"tessik::sort: the list is not the pool's objects, each once");
         return plain();
     }
+    // The sort's prefetches read entries of its buffer it has not written
+    // yet, and follow them where they prefetch: the walk of segments left
+    // entries there, the walk from the front none.
+    if constexpr (entries::kPrefetches)
+        if (inOrder)
+            for (std::size_t i = 0; i < room - n; ++i) put_entry(scratch, i, a[0]);
     // Every comparison comes before the first link is written: a throw
     // leaves the list as it was. Input in order is not relinked (its first
     // run's comparisons are made again by the sort's, where there is more).
     std::size_t k = 1;
     while (k < n && !e.less(a[k], a[k - 1])) ++k;
     if (k == n) return;
+    const auto value = [&](std::size_t i) -> V& { return *entries::value(a[i], g); };
+    // Few distinct integer keys: the nodes chained by key, no sort.
+    if constexpr (link_writer<L>::kWrites && entry_sort<L, entries>::kByDigits)
+        if (n >= kSpliceFrom && relink_by_key_chains<L, entries>(list, a, n, value)) return;
+    // Nearly in order and scattered: the list's order kept, so that the
+    // relink writes only the links that change (pool_kept_links.h). In
+    // memory order the whole relink streams, and the copy and the diff
+    // cost as much as they save (10^7 nearly sorted on Boost's list: 0.415
+    // and 0.449 of the plain sort's time without them, 0.675 and 0.478
+    // with, two runs each).
+    nothrow_array<std::uint32_t> was;
+    if constexpr (link_writer<L>::kWrites) {
+        if (!inOrder && nearly_in_order(e, a, n) && was.take(n, true))
+            for (std::size_t i = 0; i < n; ++i) was.get()[i] = entries::place(a[i], g);
+    }
     entry_sort<L, entries>(list, e, a, room).sort_part(a, n, n, scratch, true);
-    relink_pool(list, n, [&](std::size_t i) -> V& { return *entries::value(a[i], g); });
+    if constexpr (link_writer<L>::kWrites) {
+        if (was.get() != nullptr)
+            return relink_kept(list, n, value, [&](std::size_t i) { return entries::place(a[i], g); }, was.get());
+    }
+    relink_pool(list, n, value);
 }
 
 }  // namespace tessik::detail
