@@ -154,8 +154,11 @@ inline constexpr bool is_std_string<std::basic_string<char, std::char_traits<cha
 // gives: 1 for less, -1 for greater, else 0.
 template <class It, class Comp, class Proj>
 constexpr int text_order() {
-    if constexpr (std::is_same_v<Proj, std::identity>) {
-        return 0;  // the element itself: 8 bytes an entry
+    // The element itself, but for a std::string: its head beside the node
+    // made random 16-letter strings 0.60 of the nodes' time at 10^4 and 10^6
+    // (shared 24-letter prefixes: 1.00 and 1.07), for 32 bytes in place of 8.
+    if constexpr (std::is_same_v<Proj, std::identity> && !is_std_string<std::iter_value_t<It>>) {
+        return 0;  // 8 bytes an entry
     } else {
         using result = std::invoke_result_t<Proj&, std::iter_reference_t<It>>;
         using key = std::remove_cvref_t<result>;
