@@ -313,6 +313,18 @@ void SortedLines::TakeOrder(Same same) {
                 const auto line = [this](const RecordNode& n) { return LineOf(n); };
                 if (fOrder.reverse) tessik::sort(apart, std::greater<>{}, line);
                 else tessik::sort(apart, std::less<>{}, line);
+            } else if (from < fOrder.keys.size() && fOrder.keys[from].order != KeyOrder::Text) {
+                // The next key is a number: cached once a line, as the first
+                // is, so that most comparisons are of two numbers and the
+                // lines are read only where those tie. (A text's first bytes,
+                // cached so, cost more than they saved on keys that open
+                // alike, as dates do: 1.11 -> 1.30 s on a million log lines.)
+                const SortKey& next = fOrder.keys[from];
+                for (RecordNode& node : apart) node.key = CachedKey(next, fOrder.KeyOf(LineOf(node), next));
+                tessik::sort(apart, [&](const RecordNode& a, const RecordNode& b) {
+                    if (a.key != b.key) return (a.key < b.key) != next.reverse;
+                    return less(static_cast<uint32_t>(&a - base), static_cast<uint32_t>(&b - base));
+                });
             } else {
                 tessik::sort(apart, [&](const RecordNode& a, const RecordNode& b) {
                     return less(static_cast<uint32_t>(&a - base), static_cast<uint32_t>(&b - base));
