@@ -311,7 +311,7 @@ void WatchPicture::PaintPhases(QPainter& p, const QRectF& r) const {
     const auto phaseOf = [](TraceEventKind k) {
         return k == TraceEventKind::Fill ? 1 : k == TraceEventKind::Relink ? 3 : IsStretchEvent(k) ? 2 : 0;
     };
-    const bool filled = !replay.Slots().empty() && replay.Slots()[0] >= 0;
+    const bool filled = replay.Filled();
     std::size_t next = at;
     while (next < events.size() && events[next].kind == TraceEventKind::Compare) ++next;
     int phase = 0;  // 0 the check, 1 the fill, 2 the entry sort, 3 the relink, 4 done

@@ -184,12 +184,11 @@ int RunSort(const std::vector<std::string_view>& args, const Io& io) {
     // which sorts in place.
     program::SortId kind = opt.algorithm->id;
     std::string forced;
-    if (kind == program::SortId::Fast && !opt.algorithmGiven && opt.bufferBytes &&
-        FastSortBytes(reader.Lines(), opt.order) > *opt.bufferBytes) {
+    const uint64_t fastBytes = FastSortBytes(reader.Lines(), opt.order);
+    if (kind == program::SortId::Fast && !opt.algorithmGiven && opt.bufferBytes && fastBytes > *opt.bufferBytes) {
         kind = program::SortId::Power;
-        forced = "sort: power, in place (fast's array needs " +
-                 std::to_string(FastSortBytes(reader.Lines(), opt.order)) + " bytes, more than -S gives: " +
-                 std::to_string(*opt.bufferBytes) + ")";
+        forced = "sort: power, in place (fast's array needs " + std::to_string(fastBytes) +
+                 " bytes, more than -S gives: " + std::to_string(*opt.bufferBytes) + ")";
     }
     const SortedLines sorted(reader, opt.order, kind, opt.stats);
     const int status = WriteSortOutput(opt, io, [&](OutputWriter& out) {

@@ -213,7 +213,7 @@ std::size_t PartsUpTo(const TraceReplay& r, std::size_t at) {
 // What a comparison of tessik::sort is for, from where it stands.
 std::string CompareContext(const TraceReplay& r) {
     const std::size_t n = r.Size();
-    const bool filled = !r.Slots().empty() && r.Slots()[0] >= 0;
+    const bool filled = r.Filled();
     const std::optional<TraceEventKind> next = NextNotCompare(r, r.Position());
     if (!filled) {
         if (next == TraceEventKind::Fill || (n > detail::kShortMax && next != TraceEventKind::Relink))
@@ -238,7 +238,7 @@ std::string NarratePhase(const TraceReplay& r, const TraceEvent& e) {
             // said where its comparisons stop and the links begin.
             const auto& events = trace.events;
             const std::size_t at = r.Position();
-            const bool filled = !r.Slots().empty() && r.Slots()[0] >= 0;
+            const bool filled = r.Filled();
             if (filled && at < events.size() && events[at].kind == TraceEventKind::Relink) {
                 std::size_t k = at;
                 while (k < events.size() && events[k].kind == TraceEventKind::Relink) ++k;
@@ -290,7 +290,7 @@ std::string NarratePhase(const TraceReplay& r, const TraceEvent& e) {
             const std::string x = Value(r, e.x);
             if (r.Marks().newLinks.empty())
                 return "The relink takes " + x + " next: it already follows the values placed before it, so no link changes.";
-            if (r.Slots().empty() || r.Slots()[0] < 0) {
+            if (!r.Filled()) {
                 if (e.before == kEndOfList)
                     return "The short list's nodes are linked in their sorted order: " + x +
                            " goes to the end of the list: three links change.";

@@ -106,6 +106,9 @@ public:
     // tessik::sort's array of entries: the element each slot holds, -1 for
     // a slot not yet filled.
     std::span<const std::int32_t> Slots() const { return fSlots; }
+    // Whether tessik::sort's array has been filled, so far as the replay
+    // stands: the fill takes slot 0 first; the short path fills none.
+    bool Filled() const { return !fSlots.empty() && fSlots[0] >= 0; }
     // What the slots of an entry event (of this trace) held before it.
     std::span<const std::int32_t> SlotsBefore(const TraceEvent& e) const {
         return std::span<const std::int32_t>(fSlotsBefore).subspan(e.stackAt, e.stackSize);

@@ -236,10 +236,11 @@ std::string FormatTable(const Report& report) {
             const std::string baseLabel(InfoOf(*plan.baseline).label);
             // The baseline need not be among those shown: the best of them
             // may then be slower than it, and is said to be.
-            if (best && best->contender != *plan.baseline && *best->ratio > 1)
+            const bool other = best && best->contender != *plan.baseline;
+            if (other && *best->ratio > 1)
                 s += std::string(InfoOf(best->contender).label) + " " + Fixed(*best->ratio, 2) + " x slower than " +
                      baseLabel + "\n";
-            else if (best && best->contender != *plan.baseline && *best->ratio > 0)
+            else if (other && *best->ratio > 0)
                 s += std::string(InfoOf(best->contender).label) + " " + Fixed(1 / *best->ratio, 2) +
                      " x faster than " + baseLabel + "\n";
             else if (best)
