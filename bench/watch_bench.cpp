@@ -1,8 +1,8 @@
 // The watch view's costs: recording a trace, and painting one frame.
 //   tessik_watch_bench   (runs offscreen unless QT_QPA_PLATFORM is set)
 // The painting figures, as measured for the README:
-//   taskset -c 2-3 tessik_watch_bench --benchmark_filter=PaintFrame --benchmark_repetitions=10 \
-//       --benchmark_report_aggregates_only=true
+//   taskset -c 2-3 tessik_watch_bench --benchmark_filter=PaintFrame --benchmark_repetitions=10
+//       --benchmark_report_aggregates_only=true   (one command line)
 #include <QApplication>
 #include <QImage>
 #include <QPainter>

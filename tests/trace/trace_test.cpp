@@ -170,6 +170,7 @@ std::vector<std::int32_t> SortedBy(std::vector<std::int32_t> values, TraceSort s
             case TraceSort::Tessik: tessik_sort(list, comp, stats); break;
             case TraceSort::Stable: stable_tessik_sort(list, comp, stats); break;
             case TraceSort::Power: power_sort(list, comp, stats); break;
+            case TraceSort::Fast: tessik::sort(list, comp, stats); break;
             // No library sort to count against: its counts are checked on their own.
             case TraceSort::TopDown: list.sort(comp); break;
         }
@@ -324,7 +325,9 @@ TEST(TraceReplay, TessikSortsPhasesAreThoseOfAPlainTessikSort) {
                     if (e.kind == TraceEventKind::Fill) {
                         // From both ends: slot 0, then n - 1, then 1.
                         const std::int32_t want[3] = {0, n - 1, 1};
-                        if (fills < 3) EXPECT_EQ(e.y, want[fills]);
+                        if (fills < 3) {
+                            EXPECT_EQ(e.y, want[fills]);
+                        }
                         ++fills;
                     }
                     if (IsStretchEvent(e.kind)) {
@@ -381,7 +384,9 @@ TEST(TraceReplay, MergeCostOfTessikSortCountsTheRelinksMerge) {
             TraceReplay replay(trace);
             replay.SeekTo(trace.events.size());
             EXPECT_EQ(replay.Counters().mergeCost, merged + (parts >= 2 ? relinks : 0));
-            if (parts >= 2) EXPECT_EQ(relinks, static_cast<std::uint64_t>(n));
+            if (parts >= 2) {
+                EXPECT_EQ(relinks, static_cast<std::uint64_t>(n));
+            }
             replay.SeekTo(0);
             EXPECT_EQ(replay.Counters().mergeCost, 0u);
         }
